@@ -1,0 +1,58 @@
+// The code page of the texts: which bytes lead a double-byte character.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace plenmor {
+
+// A code page as far as the text operations care: its name and the ranges of lead bytes of
+// double-byte characters. GBK and its aliases lead with 0x81-0xFE, as do Big5 and EUC-KR;
+// Shift_JIS with 0x81-0x9F and 0xE0-0xFC. UTF-8 and single-byte code pages have no lead bytes.
+class CodePage {
+public:
+    struct ByteRange {
+        unsigned char first;
+        unsigned char last;
+    };
+
+    // A code page by its name or Windows number, any case, '-' and '_' ignored: "GBK", "cp936",
+    // "936", "GB2312", "GB18030", "Big5", "cp950", "Shift_JIS", "cp932", "EUC-KR", "cp949",
+    // "UTF-8", "ISO-8859-1", "cp1252", "ASCII", ... Throws std::invalid_argument for a name it
+    // does not know.
+    static CodePage FromName(std::string_view name);
+
+    // The code page of the current locale's character set (LC_CTYPE, as set by setlocale);
+    // a character set it does not know counts as single-byte.
+    static CodePage FromLocale();
+
+    // The locale's code page, taken once on first use (after main has called setlocale).
+    static const CodePage& System();
+
+    // A code page without lead bytes.
+    static CodePage SingleByte(std::string name = "single-byte");
+
+    const std::string& Name() const noexcept { return name; }
+    bool HasLeadBytes() const noexcept { return rangeCount > 0; }
+    int LeadRangeCount() const noexcept { return rangeCount; }
+    const ByteRange& LeadRange(int index) const noexcept { return ranges[index]; }
+
+    bool IsLeadByte(unsigned char byte) const noexcept
+    {
+        for (int i = 0; i < rangeCount; ++i) {
+            if (byte >= ranges[i].first && byte <= ranges[i].last)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    CodePage(std::string name, std::array<ByteRange, 2> ranges, int rangeCount);
+
+    std::string name;
+    std::array<ByteRange, 2> ranges;
+    int rangeCount; // invariant: 0 <= rangeCount <= 2; ranges[0..rangeCount) are in use
+};
+
+} // namespace plenmor

@@ -1,0 +1,67 @@
+// The byte interface of a text area: what the text operations ask of whatever holds a text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plenmor {
+
+// Counts and indexes of lines are signed 32-bit, as the text operations promise their callers.
+using LineIndex = std::int32_t;
+
+// The largest text a text area holds unless told otherwise: 1 GiB.
+inline constexpr std::size_t kDefaultTextCapacity = std::size_t { 1 } << 30;
+
+// A text area holds one text: 8-bit bytes in the code page, never converted, never holding NUL.
+// Implementations: ByteTextArea (plain memory, for the joiner and tests) and the window's memo.
+// The operations in TextOperations.h check capacity before they call the mutators, so the
+// mutators may assume the result fits.
+class TextArea {
+public:
+    virtual ~TextArea() = default;
+
+    // The whole text exactly as held. The view stays valid until the next change of the text.
+    virtual std::string_view Text() const = 0;
+
+    // The most bytes the text may ever hold.
+    virtual std::size_t Capacity() const = 0;
+
+    // Replaces the whole text; caret, selection and undo history start afresh.
+    virtual void ReplaceText(std::string text) = 0;
+
+    // Writes bytes at the end of the text, leaves the caret after them, and keeps the user's undo
+    // from taking them back.
+    virtual void AppendText(std::string_view bytes) = 0;
+
+    // Empties the text.
+    virtual void Clear() = 0;
+
+    // Redrawing is suspended between these two calls (see UpdateSuspension). Plain areas ignore it.
+    virtual void BeginUpdate() { }
+    virtual void EndUpdate() { }
+
+protected:
+    TextArea() = default;
+    TextArea(const TextArea&) = default;
+    TextArea& operator=(const TextArea&) = default;
+};
+
+// Suspends a text area's redrawing for its lifetime, also when the work in between fails.
+class UpdateSuspension {
+public:
+    explicit UpdateSuspension(TextArea& area)
+        : area(area)
+    {
+        area.BeginUpdate();
+    }
+    ~UpdateSuspension() { area.EndUpdate(); }
+    UpdateSuspension(const UpdateSuspension&) = delete;
+    UpdateSuspension& operator=(const UpdateSuspension&) = delete;
+
+private:
+    TextArea& area;
+};
+
+} // namespace plenmor
