@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: installs what is needed, builds, runs every test
-# (a release build, then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer).
+# (a release build with every test, then the text model and joiner tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,5 +9,6 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
 
-BUILD_TYPE=Debug bash scripts/build.sh build-sanitize -DPLENMOR_SANITIZE=ON
+BUILD_TYPE=Debug bash scripts/build.sh build-sanitize -DPLENMOR_SANITIZE=ON \
+    -DPLENMOR_BUILD_GUI=OFF -DPLENMOR_BUILD_BENCH=OFF
 (cd build-sanitize && ctest --output-on-failure -j2)
