@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Measures plenmor-join against cat, its peak memory, and the in-memory throughput of adding text
+# against memcpy, all in one run; checks the joined bytes against an independent reference and
+# prints the ratios with their targets.
+#
+# Usage: bench/run.sh [BUILD_FOLDER]   (default: build/ at the top of the repository)
+# Environment: RUNS (timed runs of each command, default 5), FILES and TOTAL_MB (the generated
+# data, default 200 files, about 500 MB), BENCH_DATA (where data and outputs go, default
+# bench/data/, which git ignores).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+join=$build/plenmor-join
+bench=$build/plenmor-bench
+runs=${RUNS:-5}
+data=${BENCH_DATA:-$here/data}
+input=$data/input
+output=$data/output
+
+for program in "$join" "$bench"; do
+    [ -x "$program" ] || { echo "run.sh: $program is missing; build first" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 2; }
+
+python3 "$here/make_join_data.py" --files "${FILES:-200}" --total-mb "${TOTAL_MB:-500}" "$input"
+files=("$input"/*.txt)
+rm -rf "$output"
+mkdir -p "$output"
+
+# Everything is read from the page cache, as cat will read it: one untimed pass first.
+cat "${files[@]}" >/dev/null
+input_bytes=$(cat "${files[@]}" | wc -c)
+
+run_cat() { cat "${files[@]}" >"$output/cat.txt"; }
+run_join() { "$join" --code-page GBK "${files[@]}" >"$output/join.txt"; }
+run_join_file() { "$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}"; }
+
+# Microseconds one command takes. Its output file is removed and earlier writes flushed first,
+# so no run pays for another's write-back.
+microseconds() {
+    rm -f "$output/cat.txt" "$output/join.txt" "$output/join-o.txt"
+    sync
+    local start end
+    start=$(date +%s%N)
+    "$@"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+seconds() { awk -v us="$1" 'BEGIN { printf "%.3f s", us / 1e6 }'; }
+
+echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
+cat_times=() join_times=() join_file_times=()
+for ((run = 1; run <= runs; ++run)); do
+    cat_times+=("$(microseconds run_cat)")
+    join_times+=("$(microseconds run_join)")
+    join_file_times+=("$(microseconds run_join_file)")
+done
+cat_time=$(median "${cat_times[@]}")
+join_time=$(median "${join_times[@]}")
+join_file_time=$(median "${join_file_times[@]}")
+
+# Peak memory (maximum resident set) of a run to standard output.
+rm -f "$output/join.txt"
+peak_kib=$(/usr/bin/time -f %M -o "$output/time.txt" "$join" --code-page GBK "${files[@]}" \
+    >"$output/join.txt" && cat "$output/time.txt")
+output_bytes=$(stat -c %s "$output/join.txt")
+
+# The joined bytes against the reference; -o must give the same bytes.
+echo "computing the expected output with reference_join.py" >&2
+run_join_file
+python3 "$here/reference_join.py" "$output/expected.txt" "${files[@]}"
+identical=yes
+cmp "$output/join.txt" "$output/expected.txt" >&2 || identical=no
+cmp "$output/join-o.txt" "$output/expected.txt" >&2 || identical=no
+
+# In-memory throughput, median of three repetitions.
+echo "running plenmor-bench" >&2
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$output/bench.json" --benchmark_out_format=json >&2
+throughput() {
+    python3 - "$output/bench.json" "$1" <<'PYTHON'
+import json, sys
+report = json.load(open(sys.argv[1]))
+for entry in report["benchmarks"]:
+    if entry["name"] == sys.argv[2] + "_median":
+        print(entry["bytes_per_second"])
+        break
+else:
+    sys.exit("no median for " + sys.argv[2])
+PYTHON
+}
+ascii_ratio=$(ratio "$(throughput NormalizeAndAppend/ascii)" "$(throughput Memcpy/ascii)")
+gbk_ratio=$(ratio "$(throughput NormalizeAndAppend/gbk)" "$(throughput Memcpy/gbk)")
+
+time_ratio=$(ratio "$join_time" "$cat_time")
+file_ratio=$(ratio "$join_file_time" "$cat_time")
+memory_ratio=$(ratio "$((peak_kib * 1024))" "$output_bytes")
+
+failures=0
+# One line of the summary: measure, figure, comparison (le, ge, is or none), target.
+row() {
+    local result="(no target)"
+    if [ "$3" = is ]; then
+        if [ "$2" = "$4" ]; then result=PASS; else result=MISS; failures=$((failures + 1)); fi
+    elif [ "$3" != none ]; then
+        if awk -v f="$2" -v t="$4" -v op="$3" 'BEGIN { exit !(op == "le" ? f <= t : f >= t) }'
+        then
+            result=PASS
+        else
+            result=MISS
+            failures=$((failures + 1))
+        fi
+    fi
+    local target=$4
+    [ "$3" = le ] && target="<= $4"
+    [ "$3" = ge ] && target=">= $4"
+    printf '%-46s %8s %9s  %s\n' "$1" "$2" "$target" "$result"
+}
+
+echo
+echo "cat > file:            $(seconds "$cat_time") (median of $runs: ${cat_times[*]} us)"
+echo "plenmor-join > file:   $(seconds "$join_time") (median of $runs: ${join_times[*]} us)"
+echo "plenmor-join -o file:  $(seconds "$join_file_time") (median of $runs: ${join_file_times[*]} us)"
+echo "peak memory:           $peak_kib KiB for $output_bytes output bytes"
+echo
+printf '%-46s %8s %9s  %s\n' measure figure target result
+row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.5
+row "plenmor-join -o file time / cat > file time" "$file_ratio" none "-"
+row "peak memory / output size" "$memory_ratio" le 2.5
+row "normalise+append / memcpy, ASCII-heavy" "$ascii_ratio" ge 0.25
+row "normalise+append / memcpy, GBK-heavy" "$gbk_ratio" ge 0.25
+row "output identical to the reference (both ways)" "$identical" is yes
+
+exit $((failures > 0))

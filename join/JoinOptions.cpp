@@ -1,0 +1,150 @@
+// Reading plenmor-join's command line, and its help text.
+#include "JoinOptions.h"
+
+#include <cstddef>
+
+namespace plenmor {
+
+namespace {
+
+    constexpr std::string_view kHelp = R"(Usage: plenmor-join [--code-page NAME] [-o OUTPUT] FILE...
+
+Joins text files exactly as the window's add command does, one after the other, and
+writes the result to OUTPUT, or to standard output when -o is not given.
+
+The joined document starts empty. Each FILE, in the order given, is read whole:
+  - every line break becomes CR LF: CR LF stays, a lone CR and a lone LF each
+    become CR LF (so LF CR and CR CR LF are two breaks);
+  - a lead byte of a double-byte character keeps the byte after it, so a CR or
+    LF right after a lead byte is part of that character and not a break;
+  - everything from the first NUL byte on is dropped;
+  - nothing else changes: no conversion, a byte-order mark stays as it is.
+While the document is empty, the file's text becomes the document. Otherwise the
+file's lines are appended: after a document that ends with CR LF each line is
+followed by CR LF; after one that does not, each line is preceded by CR LF and
+no CR LF is added at the end. An empty file adds nothing.
+
+The output holds exactly the document's bytes. OUTPUT is replaced only when
+everything has succeeded: on any failure it is left as it was, and nothing is
+written to standard output.
+
+Options:
+  --code-page NAME   which bytes lead a double-byte character: GBK (cp936,
+                     GB2312, GB18030), Big5 (cp950), Shift_JIS (cp932), EUC-KR
+                     (cp949), UTF-8, or a single-byte code page such as
+                     ISO-8859-1, cp1252 or ASCII. Default: the code page of the
+                     locale's character set (LC_ALL, LC_CTYPE, LANG).
+  -o, --output OUTPUT
+                     write to this file instead of standard output
+  -h, --help         print this help and exit
+  --                 end of options: every later argument is a FILE
+
+A FILE named "-" is a file of that name; standard input is never read.
+
+Exit status:
+  0  the files were joined and written
+  1  a file could not be read or the result could not be written; the message
+     is printed to standard error
+  2  the command line is wrong (unknown option or code page, no FILE)
+)";
+
+    // The value of an option given as "--name=value", "--name value", "-ovalue" or "-o value".
+    class ArgumentReader {
+    public:
+        explicit ArgumentReader(const std::vector<std::string_view>& arguments)
+            : arguments(arguments)
+        {
+        }
+
+        bool AtEnd() const noexcept { return index >= arguments.size(); }
+        std::string_view Next() { return arguments[index++]; }
+
+        std::string_view Value(std::string_view option)
+        {
+            if (AtEnd())
+                throw UsageError("option '" + std::string(option) + "' needs a value");
+            return Next();
+        }
+
+    private:
+        const std::vector<std::string_view>& arguments;
+        std::size_t index = 0;
+    };
+
+    CodePage CodePageNamed(std::string_view name)
+    {
+        try {
+            return CodePage::FromName(name);
+        } catch (const std::invalid_argument&) {
+            throw UsageError("unknown code page '" + std::string(name) + "'");
+        }
+    }
+
+    void SetCodePage(JoinOptions& options, std::string_view name)
+    {
+        if (options.codePage)
+            throw UsageError("option '--code-page' given more than once");
+        options.codePage = CodePageNamed(name);
+    }
+
+    void SetOutput(JoinOptions& options, std::string_view name)
+    {
+        if (options.outputName)
+            throw UsageError("option '-o' given more than once");
+        options.outputName = std::string(name);
+    }
+
+    bool IsOption(std::string_view argument) noexcept
+    {
+        return argument.size() > 1 && argument.front() == '-';
+    }
+
+    // Reads one option; false when it asked for help.
+    bool ReadOption(std::string_view argument, ArgumentReader& reader, JoinOptions& options)
+    {
+        constexpr std::string_view codePagePrefix = "--code-page=";
+        constexpr std::string_view outputPrefix = "--output=";
+
+        if (argument == "--help" || argument == "-h")
+            return false;
+        if (argument == "--code-page")
+            SetCodePage(options, reader.Value(argument));
+        else if (argument.starts_with(codePagePrefix))
+            SetCodePage(options, argument.substr(codePagePrefix.size()));
+        else if (argument == "-o" || argument == "--output")
+            SetOutput(options, reader.Value(argument));
+        else if (argument.starts_with(outputPrefix))
+            SetOutput(options, argument.substr(outputPrefix.size()));
+        else if (argument.starts_with("-o"))
+            SetOutput(options, argument.substr(2));
+        else
+            throw UsageError("unknown option '" + std::string(argument) + "'");
+        return true;
+    }
+
+} // namespace
+
+JoinOptions ParseJoinOptions(const std::vector<std::string_view>& arguments)
+{
+    JoinOptions options;
+    ArgumentReader reader(arguments);
+    bool optionsEnded = false;
+    while (!reader.AtEnd()) {
+        const std::string_view argument = reader.Next();
+        if (optionsEnded || !IsOption(argument)) {
+            options.fileNames.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (!ReadOption(argument, reader, options)) {
+            options.showHelp = true;
+            return options;
+        }
+    }
+    if (options.fileNames.empty())
+        throw UsageError("no file to join");
+    return options;
+}
+
+std::string_view HelpText() { return kHelp; }
+
+} // namespace plenmor

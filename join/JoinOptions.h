@@ -1,0 +1,36 @@
+// The command line of plenmor-join: what it asks for, how it is read, and the help text.
+#pragma once
+
+#include "document/CodePage.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plenmor {
+
+// A command line that cannot be followed: an unknown option, a missing value, no files, an
+// unknown code page. The message says what is wrong, without the program's name.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct JoinOptions {
+    bool showHelp = false;
+    std::optional<CodePage> codePage; // none: the locale's
+    std::optional<std::string> outputName; // none: standard output
+    std::vector<std::string> fileNames; // in the order given; never empty unless showHelp
+};
+
+// Reads the arguments after the program's name. "--help" anywhere before "--" asks for help and
+// ends the reading. "--" ends the options, so that later arguments are file names even when they
+// start with '-'; a lone "-" is a file name too (standard input is never read). Throws UsageError.
+JoinOptions ParseJoinOptions(const std::vector<std::string_view>& arguments);
+
+// The text "--help" prints.
+std::string_view HelpText();
+
+} // namespace plenmor

@@ -1,0 +1,87 @@
+// plenmor-join: joins text files from the command line with the window's own add rule.
+#include "Join.h"
+#include "JoinOptions.h"
+
+#include "document/TextError.h"
+#include "document/TextOperations.h"
+
+#include <clocale>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kProgramName = "plenmor-join";
+
+std::vector<std::string_view> Arguments(int argc, char** argv)
+{
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+void PrintTo(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int ReportUsageError(const plenmor::UsageError& error)
+{
+    PrintTo(stderr,
+        std::string(kProgramName) + ": " + error.what() + "\nTry '" + std::string(kProgramName)
+            + " --help' for more information.\n");
+    return 2;
+}
+
+// The message as the window's error box would show it, after the program's name.
+int ReportFailure(std::string_view message, const plenmor::CodePage& codePage)
+{
+    PrintTo(
+        stderr, std::string(kProgramName) + ": " + plenmor::WithFullStop(message, codePage) + "\n");
+    return 1;
+}
+
+// Joins the files and writes the result; nothing is written before every file has been added.
+void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
+{
+    plenmor::ByteTextArea document;
+    plenmor::JoinFiles(document, options.fileNames, codePage);
+    if (options.outputName)
+        plenmor::SaveTextFile(document, *options.outputName);
+    else
+        plenmor::WriteToStandardOutput(plenmor::ReadText(document));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+
+    plenmor::JoinOptions options;
+    try {
+        options = plenmor::ParseJoinOptions(Arguments(argc, argv));
+    } catch (const plenmor::UsageError& error) {
+        return ReportUsageError(error);
+    }
+    if (options.showHelp) {
+        PrintTo(stdout, plenmor::HelpText());
+        return 0;
+    }
+
+    const plenmor::CodePage codePage
+        = options.codePage ? *options.codePage : plenmor::CodePage::System();
+    try {
+        Run(options, codePage);
+    } catch (const plenmor::TextError& error) {
+        return ReportFailure(error.what(), codePage);
+    } catch (const std::bad_alloc&) {
+        // Memory the joiner itself asked for (file names, sizes, the document's room).
+        return ReportFailure(plenmor::TextError::OutOfMemory().what(), codePage);
+    }
+    return 0;
+}
