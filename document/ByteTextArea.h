@@ -3,6 +3,8 @@
 
 #include "TextArea.h"
 
+#include <functional>
+
 namespace plenmor {
 
 class ByteTextArea final : public TextArea {
@@ -16,6 +18,15 @@ public:
     std::size_t Capacity() const noexcept override { return capacity; }
     void ReplaceText(std::string newText) override { text = std::move(newText); }
     void AppendText(std::string_view bytes) override { text.append(bytes); }
+    void AppendJoined(std::string_view first, std::string_view second) override
+    {
+        // Room is made before anything is written, so a failed allocation changes nothing. Pieces
+        // of this very text would not survive the move to new room; they are joined first.
+        if (IsPartOfText(first) || IsPartOfText(second))
+            return TextArea::AppendJoined(first, second);
+        text.reserve(text.size() + first.size() + second.size());
+        text.append(first).append(second);
+    }
     void Clear() noexcept override { text.clear(); }
 
     // Room for this many bytes, so that a caller who knows roughly how much will be appended
@@ -23,6 +34,13 @@ public:
     void Reserve(std::size_t bytes) { text.reserve(bytes); }
 
 private:
+    bool IsPartOfText(std::string_view piece) const noexcept
+    {
+        const std::less_equal<const char*> notAfter;
+        return !piece.empty() && notAfter(text.data(), piece.data())
+            && notAfter(piece.data(), text.data() + text.size());
+    }
+
     std::string text;
     std::size_t capacity;
 };

@@ -35,6 +35,16 @@ public:
     // from taking them back.
     virtual void AppendText(std::string_view bytes) = 0;
 
+    // Writes `first` and then `second` at the end as one change, the same as AppendText of the
+    // two joined. Areas that can make room first override it to save the joined copy.
+    virtual void AppendJoined(std::string_view first, std::string_view second)
+    {
+        std::string joined;
+        joined.reserve(first.size() + second.size());
+        joined.append(first).append(second);
+        AppendText(joined);
+    }
+
     // Empties the text.
     virtual void Clear() = 0;
 

@@ -14,11 +14,11 @@ class TextError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 
-    static TextError CannotOpenFile(std::string_view fileName);   // "Cannot open file %s"
+    static TextError CannotOpenFile(std::string_view fileName); // "Cannot open file %s"
     static TextError CannotCreateFile(std::string_view fileName); // "Cannot create file %s"
-    static TextError TextExceedsCapacity();                       // "Text exceeds memo capacity"
-    static TextError StreamWriteError();                          // "Stream write error"
-    static TextError OutOfMemory();                               // "Out of memory"
+    static TextError TextExceedsCapacity(); // "Text exceeds memo capacity"
+    static TextError StreamWriteError(); // "Stream write error"
+    static TextError OutOfMemory(); // "Out of memory"
 };
 
 // The message as the error box shows it: a full stop is appended when the message is not empty

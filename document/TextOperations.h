@@ -22,8 +22,8 @@ std::size_t NormalizedLength(std::string_view bytes, const CodePage& codePage);
 // normalised. A text equal to the one held leaves the area untouched (caret, undo and all).
 // Fails with "Cannot open file %s" (the area unchanged) when the name is not a readable regular
 // file, "Text exceeds memo capacity" (the area unchanged) when the text does not fit.
-void LoadTextFile(TextArea& area, const std::string& fileName,
-                  const CodePage& codePage = CodePage::System());
+void LoadTextFile(
+    TextArea& area, const std::string& fileName, const CodePage& codePage = CodePage::System());
 
 // The whole text exactly as held.
 std::string_view ReadText(const TextArea& area);
@@ -57,6 +57,6 @@ void SaveTextFile(const TextArea& area, const std::string& fileName);
 // The add command's rule: the file is loaded into an empty document; otherwise it is loaded into
 // the buffer, the buffer's lines are appended to the document and the buffer is emptied.
 void AddTextFile(TextArea& document, TextArea& buffer, const std::string& fileName,
-                 const CodePage& codePage = CodePage::System());
+    const CodePage& codePage = CodePage::System());
 
 } // namespace plenmor

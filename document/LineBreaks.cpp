@@ -1,0 +1,445 @@
+// Line-break normalisation: every break in CR LF form, found 64 bytes at a time.
+//
+// The text is looked at in blocks of 64 bytes. For each block three bit masks are made with
+// vector compares, one bit per byte: the CRs, the LFs and the bytes in a lead-byte range. Plain
+// integer arithmetic on those masks then finds where a CR or LF is no line break because it is
+// the second byte of a double-byte character, and where a byte must be inserted: an LF after a
+// CR that no LF follows, a CR before an LF that no CR precedes. The counting pass only counts
+// those places; the copying pass copies the runs of bytes between them in bulk.
+//
+// Which CR or LF is a trail byte follows from the lead-range bytes before it alone: after a byte
+// outside the lead ranges the next byte always begins a character, and a run of k lead-range
+// bytes that begins a character is k / 2 whole characters, plus one lead byte that takes the
+// byte after the run when k is odd. So a CR or LF is a trail byte exactly when the run of
+// lead-range bytes directly before it is of odd length. (A lead byte followed by NUL is written
+// alone, but as NUL is neither a lead byte nor a break, that changes nothing here.)
+#include "LineBreaksInternal.h"
+#include "TextOperations.h"
+
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+#define PLENMOR_X86_VECTORS 1
+#include <immintrin.h>
+#else
+#define PLENMOR_X86_VECTORS 0
+#endif
+
+namespace plenmor {
+
+namespace {
+
+    using Mask = std::uint64_t;
+    constexpr std::size_t kBlockSize = 64;
+    constexpr Mask kEvenPositions = 0x5555555555555555;
+
+    // The lead-byte ranges in the form the compares want: a byte b is in range i when
+    // (b - first[i]) mod 256 <= span[i].
+    struct LeadSet {
+        unsigned char first[2] = { 0, 0 };
+        unsigned char span[2] = { 0, 0 };
+    };
+
+    LeadSet LeadSetOf(const CodePage& codePage)
+    {
+        LeadSet leads;
+        for (int i = 0; i < codePage.LeadRangeCount(); ++i) {
+            const CodePage::ByteRange& range = codePage.LeadRange(i);
+            leads.first[i] = range.first;
+            leads.span[i] = static_cast<unsigned char>(range.last - range.first);
+        }
+        return leads;
+    }
+
+    // One bit per byte of a block, bit i for byte i.
+    struct BlockMasks {
+        Mask cr;
+        Mask lf;
+        Mask lead;
+    };
+
+    // What the scan carries from one block to the next.
+    struct Carry {
+        Mask leadRunOdd = 0; // 1 when the block ended in a run of lead-range bytes of odd length
+        Mask crBreak = 0; // 1 when the block's last byte is a CR that is a line break
+    };
+
+    // Where bytes go in: bit i of insertCr means a CR is written before byte i, bit i of insertLf
+    // an LF. Byte i may be one past the block (the end of the text), never both kinds at once.
+    struct Insertions {
+        Mask insertCr;
+        Mask insertLf;
+    };
+
+    // The positions of the block that directly follow a run of lead-range bytes of odd length:
+    // the trail bytes among the bytes outside the lead ranges.
+    //
+    // Adding a run's lowest bit to the mask carries through the run and sets the bit just
+    // after it, so (lead + starts) & ~lead marks where runs end. Runs that start at an even
+    // position have odd length when they end at an odd one, and the other way round; doing the
+    // two kinds of start in separate sums keeps that parity readable from the end position. A run
+    // that goes on from the previous block counts as starting at position 0 when the part before
+    // was of even length, and as starting at an odd position when it was odd.
+    inline Mask OddRunEnds(Mask lead, Carry& carry)
+    {
+        const Mask starts = lead & ~(lead << 1) & ~Mask { 1 };
+        const Mask evenStarts = (starts & kEvenPositions) | (lead & 1 & ~carry.leadRunOdd);
+        const Mask oddStarts = (starts & ~kEvenPositions) | carry.leadRunOdd;
+        const Mask evenStartEnds = (lead + evenStarts) & ~lead;
+        const Mask oddStartEnds = (lead + oddStarts) & ~lead;
+        if (lead != ~Mask { 0 })
+            carry.leadRunOdd = static_cast<Mask>(std::countl_one(lead) & 1);
+        return (evenStartEnds & ~kEvenPositions) | (oddStartEnds & kEvenPositions);
+    }
+
+    template <int RangeCount>
+    inline Insertions FindInsertions(const BlockMasks& masks, Carry& carry)
+    {
+        Mask trail = 0;
+        if constexpr (RangeCount > 0)
+            trail = OddRunEnds(masks.lead, carry);
+        const Mask crBreak = masks.cr & ~trail;
+        const Mask lfBreak = masks.lf & ~trail;
+        // An LF right after a CR is never a trail byte, as a CR is no lead byte.
+        const Mask afterCrBreak = (crBreak << 1) | carry.crBreak;
+        carry.crBreak = crBreak >> 63;
+        return { lfBreak & ~afterCrBreak, afterCrBreak & ~masks.lf };
+    }
+
+    // The masks of one 64-byte block, a byte at a time: for targets without the vector units
+    // below.
+    struct ScalarScanner {
+        template <int RangeCount>
+        static BlockMasks Masks(const unsigned char* block, const LeadSet& leads)
+        {
+            BlockMasks masks { 0, 0, 0 };
+            for (std::size_t i = 0; i < kBlockSize; ++i) {
+                const unsigned char byte = block[i];
+                masks.cr |= Mask { byte == '\r' } << i;
+                masks.lf |= Mask { byte == '\n' } << i;
+                bool lead = false;
+                for (int range = 0; range < RangeCount; ++range)
+                    lead |= static_cast<unsigned char>(byte - leads.first[range])
+                        <= leads.span[range];
+                masks.lead |= Mask { lead } << i;
+            }
+            return masks;
+        }
+    };
+
+#if PLENMOR_X86_VECTORS
+    // The masks of one block with SSE2, which every x86-64 processor has.
+    struct Sse2Scanner {
+        static Mask Bits(__m128i compare, int quarter)
+        {
+            return Mask { static_cast<std::uint16_t>(_mm_movemask_epi8(compare)) }
+            << (16 * quarter);
+        }
+
+        // Unsigned (byte - first) <= span, as min(byte - first, span) == byte - first.
+        static __m128i InRange(__m128i bytes, __m128i first, __m128i span)
+        {
+            const __m128i offset = _mm_sub_epi8(bytes, first);
+            return _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+        }
+
+        template <int RangeCount>
+        static BlockMasks Masks(const unsigned char* block, const LeadSet& leads)
+        {
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i lf = _mm_set1_epi8('\n');
+            BlockMasks masks { 0, 0, 0 };
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                const __m128i bytes
+                    = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
+                masks.cr |= Bits(_mm_cmpeq_epi8(bytes, cr), quarter);
+                masks.lf |= Bits(_mm_cmpeq_epi8(bytes, lf), quarter);
+                if constexpr (RangeCount > 0) {
+                    __m128i lead = InRange(bytes, _mm_set1_epi8(static_cast<char>(leads.first[0])),
+                        _mm_set1_epi8(static_cast<char>(leads.span[0])));
+                    if constexpr (RangeCount > 1)
+                        lead = _mm_or_si128(lead,
+                            InRange(bytes, _mm_set1_epi8(static_cast<char>(leads.first[1])),
+                                _mm_set1_epi8(static_cast<char>(leads.span[1]))));
+                    masks.lead |= Bits(lead, quarter);
+                }
+            }
+            return masks;
+        }
+    };
+
+    // The masks of one block with AVX2, chosen at run time where the processor has it.
+    struct Avx2Scanner {
+        [[gnu::target("avx2")]] static Mask Bits(__m256i compare, int half)
+        {
+            return Mask { static_cast<std::uint32_t>(_mm256_movemask_epi8(compare)) }
+            << (32 * half);
+        }
+
+        [[gnu::target("avx2")]] static __m256i InRange(__m256i bytes, __m256i first, __m256i span)
+        {
+            const __m256i offset = _mm256_sub_epi8(bytes, first);
+            return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset);
+        }
+
+        template <int RangeCount>
+        [[gnu::target("avx2")]] static BlockMasks Masks(
+            const unsigned char* block, const LeadSet& leads)
+        {
+            const __m256i cr = _mm256_set1_epi8('\r');
+            const __m256i lf = _mm256_set1_epi8('\n');
+            BlockMasks masks { 0, 0, 0 };
+            for (int half = 0; half < 2; ++half) {
+                const __m256i bytes
+                    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+                masks.cr |= Bits(_mm256_cmpeq_epi8(bytes, cr), half);
+                masks.lf |= Bits(_mm256_cmpeq_epi8(bytes, lf), half);
+                if constexpr (RangeCount > 0) {
+                    __m256i lead
+                        = InRange(bytes, _mm256_set1_epi8(static_cast<char>(leads.first[0])),
+                            _mm256_set1_epi8(static_cast<char>(leads.span[0])));
+                    if constexpr (RangeCount > 1)
+                        lead = _mm256_or_si256(lead,
+                            InRange(bytes, _mm256_set1_epi8(static_cast<char>(leads.first[1])),
+                                _mm256_set1_epi8(static_cast<char>(leads.span[1]))));
+                    masks.lead |= Bits(lead, half);
+                }
+            }
+            return masks;
+        }
+    };
+#endif
+
+    // Runs fn(insertions, blockStart) for every block of the text, the last one (possibly empty)
+    // padded with zero bytes, which are neither breaks nor lead bytes. In that last block the
+    // masks keep only the bytes of the text and the one position past its end, where an LF goes
+    // in when the text ends with a CR that is a line break.
+    template <typename Scanner, int RangeCount, typename Visit>
+    [[gnu::always_inline]] inline void ScanBlocks(
+        std::string_view text, const LeadSet& leads, Visit&& visit)
+    {
+        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        Carry carry;
+        std::size_t start = 0;
+        for (; size - start >= kBlockSize; start += kBlockSize)
+            visit(FindInsertions<RangeCount>(
+                      Scanner::template Masks<RangeCount>(data + start, leads), carry),
+                start);
+
+        alignas(32) unsigned char last[kBlockSize] = {};
+        const std::size_t remaining = size - start;
+        if (remaining > 0)
+            std::memcpy(last, data + start, remaining);
+        Insertions insertions
+            = FindInsertions<RangeCount>(Scanner::template Masks<RangeCount>(last, leads), carry);
+        const Mask kept
+            = remaining + 1 < kBlockSize ? (Mask { 1 } << (remaining + 1)) - 1 : ~Mask { 0 };
+        insertions.insertCr &= kept;
+        insertions.insertLf &= kept;
+        visit(insertions, start);
+    }
+
+    template <typename Scanner, int RangeCount>
+    [[gnu::always_inline]] inline std::size_t CountInsertions(
+        std::string_view text, const LeadSet& leads)
+    {
+        std::size_t count = 0;
+        ScanBlocks<Scanner, RangeCount>(
+            text, leads, [&](const Insertions& insertions, std::size_t) {
+                count += static_cast<std::size_t>(
+                    std::popcount(insertions.insertCr) + std::popcount(insertions.insertLf));
+            });
+        return count;
+    }
+
+    // Copies a run of bytes. Short runs, the common case between line breaks, are copied 16
+    // bytes at a time and may write up to 15 bytes past their end: the copying pass writes
+    // those output bytes again later, and the output has room for them because it is never
+    // shorter than the input from the same point on. Reading stays inside the input.
+    [[gnu::always_inline]] inline char* CopyRun(
+        char* out, const char* from, std::size_t length, const char* inputEnd)
+    {
+        constexpr std::size_t kChunk = 16;
+        constexpr std::size_t kShortRun = 256;
+        const std::size_t rounded = (length + kChunk - 1) & ~(kChunk - 1);
+        if (length < kShortRun && rounded <= static_cast<std::size_t>(inputEnd - from)) {
+            for (std::size_t done = 0; done < length; done += kChunk)
+                std::memcpy(out + done, from + done, kChunk);
+        } else if (length > 0) {
+            std::memcpy(out, from, length);
+        }
+        return out + length;
+    }
+
+    template <typename Scanner, int RangeCount>
+    [[gnu::always_inline]] inline void CopyNormalized(
+        std::string_view text, const LeadSet& leads, char* out)
+    {
+        const char* const data = text.data();
+        const char* const end = data + text.size();
+        std::size_t runStart = 0;
+        ScanBlocks<Scanner, RangeCount>(
+            text, leads, [&](const Insertions& insertions, std::size_t blockStart) {
+                Mask places = insertions.insertCr | insertions.insertLf;
+                while (places != 0) {
+                    const int bit = std::countr_zero(places);
+                    const std::size_t position = blockStart + static_cast<std::size_t>(bit);
+                    out = CopyRun(out, data + runStart, position - runStart, end);
+                    *out++ = ((insertions.insertCr >> bit) & 1) != 0 ? '\r' : '\n';
+                    runStart = position;
+                    places &= places - 1;
+                }
+            });
+        CopyRun(out, data + runStart, text.size() - runStart, end);
+    }
+
+    // The two passes for one kind of scanner, with the number of lead-byte ranges fixed at
+    // compile time so that a code page without lead bytes does no lead work at all.
+    struct Kernels {
+        std::size_t (*count[3])(std::string_view, const LeadSet&);
+        void (*copy[3])(std::string_view, const LeadSet&, char*);
+    };
+
+    template <int RangeCount> std::size_t CountScalar(std::string_view text, const LeadSet& leads)
+    {
+        return CountInsertions<ScalarScanner, RangeCount>(text, leads);
+    }
+
+    template <int RangeCount>
+    void CopyScalar(std::string_view text, const LeadSet& leads, char* out)
+    {
+        CopyNormalized<ScalarScanner, RangeCount>(text, leads, out);
+    }
+
+#if PLENMOR_X86_VECTORS
+    template <int RangeCount> std::size_t CountSse2(std::string_view text, const LeadSet& leads)
+    {
+        return CountInsertions<Sse2Scanner, RangeCount>(text, leads);
+    }
+
+    template <int RangeCount> void CopySse2(std::string_view text, const LeadSet& leads, char* out)
+    {
+        CopyNormalized<Sse2Scanner, RangeCount>(text, leads, out);
+    }
+
+    template <int RangeCount>
+    [[gnu::target("avx2"), gnu::flatten]] std::size_t CountAvx2(
+        std::string_view text, const LeadSet& leads)
+    {
+        return CountInsertions<Avx2Scanner, RangeCount>(text, leads);
+    }
+
+    template <int RangeCount>
+    [[gnu::target("avx2"), gnu::flatten]] void CopyAvx2(
+        std::string_view text, const LeadSet& leads, char* out)
+    {
+        CopyNormalized<Avx2Scanner, RangeCount>(text, leads, out);
+    }
+#endif
+
+    const Kernels& KernelsOf(detail::LineBreakScanner scanner)
+    {
+        static const Kernels scalar { { CountScalar<0>, CountScalar<1>, CountScalar<2> },
+            { CopyScalar<0>, CopyScalar<1>, CopyScalar<2> } };
+#if PLENMOR_X86_VECTORS
+        static const Kernels sse2 { { CountSse2<0>, CountSse2<1>, CountSse2<2> },
+            { CopySse2<0>, CopySse2<1>, CopySse2<2> } };
+        static const Kernels avx2 { { CountAvx2<0>, CountAvx2<1>, CountAvx2<2> },
+            { CopyAvx2<0>, CopyAvx2<1>, CopyAvx2<2> } };
+        switch (scanner) {
+        case detail::LineBreakScanner::Sse2:
+            return sse2;
+        case detail::LineBreakScanner::Avx2:
+            return avx2;
+        case detail::LineBreakScanner::Scalar:
+            break;
+        }
+#endif
+        (void)scanner;
+        return scalar;
+    }
+
+    bool HasAvx2()
+    {
+#if PLENMOR_X86_VECTORS
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+
+    // The widest scanner this processor runs, chosen once.
+    const Kernels& ChosenKernels()
+    {
+        static const Kernels& chosen = KernelsOf(detail::AvailableLineBreakScanners().back());
+        return chosen;
+    }
+
+    std::size_t InsertionCount(
+        const Kernels& kernels, std::string_view bytes, const CodePage& codePage)
+    {
+        return kernels.count[codePage.LeadRangeCount()](bytes, LeadSetOf(codePage));
+    }
+
+    std::string CopyNormalizedTo(const Kernels& kernels, std::string_view bytes,
+        std::size_t normalizedLength, const CodePage& codePage)
+    {
+        std::string result(normalizedLength, '\0');
+        kernels.copy[codePage.LeadRangeCount()](bytes, LeadSetOf(codePage), result.data());
+        return result;
+    }
+
+} // namespace
+
+std::size_t NormalizedLength(std::string_view bytes, const CodePage& codePage)
+{
+    return bytes.size() + InsertionCount(ChosenKernels(), bytes, codePage);
+}
+
+std::string NormalizeLineBreaks(std::string_view bytes, const CodePage& codePage)
+{
+    return CopyNormalizedTo(ChosenKernels(), bytes, NormalizedLength(bytes, codePage), codePage);
+}
+
+namespace detail {
+
+    std::string NormalizeToLength(
+        std::string_view bytes, std::size_t normalizedLength, const CodePage& codePage)
+    {
+        assert(normalizedLength == NormalizedLength(bytes, codePage));
+        return CopyNormalizedTo(ChosenKernels(), bytes, normalizedLength, codePage);
+    }
+
+    std::vector<LineBreakScanner> AvailableLineBreakScanners()
+    {
+        std::vector<LineBreakScanner> scanners { LineBreakScanner::Scalar };
+#if PLENMOR_X86_VECTORS
+        scanners.push_back(LineBreakScanner::Sse2);
+        if (HasAvx2())
+            scanners.push_back(LineBreakScanner::Avx2);
+#endif
+        return scanners;
+    }
+
+    std::size_t NormalizedLengthWith(
+        LineBreakScanner scanner, std::string_view bytes, const CodePage& codePage)
+    {
+        return bytes.size() + InsertionCount(KernelsOf(scanner), bytes, codePage);
+    }
+
+    std::string NormalizeLineBreaksWith(
+        LineBreakScanner scanner, std::string_view bytes, const CodePage& codePage)
+    {
+        return CopyNormalizedTo(
+            KernelsOf(scanner), bytes, NormalizedLengthWith(scanner, bytes, codePage), codePage);
+    }
+
+} // namespace detail
+
+} // namespace plenmor

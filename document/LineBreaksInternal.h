@@ -1,0 +1,30 @@
+// The line-break normalisation's inner parts: the copying pass alone, and its scanners.
+#pragma once
+
+#include "CodePage.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plenmor::detail {
+
+// The copying pass of NormalizeLineBreaks into a string of the given length, which must be what
+// NormalizedLength gives for these bytes.
+std::string NormalizeToLength(
+    std::string_view bytes, std::size_t normalizedLength, const CodePage& codePage);
+
+// The ways of finding line breaks: a byte at a time, and with the vector units of the processor.
+// NormalizeLineBreaks uses the last of AvailableLineBreakScanners(); the tests check each one.
+enum class LineBreakScanner { Scalar, Sse2, Avx2 };
+
+// The scanners this build and this processor can run, narrowest first; Scalar always.
+std::vector<LineBreakScanner> AvailableLineBreakScanners();
+
+std::size_t NormalizedLengthWith(
+    LineBreakScanner scanner, std::string_view bytes, const CodePage& codePage);
+std::string NormalizeLineBreaksWith(
+    LineBreakScanner scanner, std::string_view bytes, const CodePage& codePage);
+
+} // namespace plenmor::detail

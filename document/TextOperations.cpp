@@ -1,0 +1,126 @@
+// The text operations on text areas: reading, counting and reading lines, appending, clearing,
+// and the add command's rule.
+#include "TextOperations.h"
+
+#include "OutOfMemory.h"
+#include "TextError.h"
+
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+namespace plenmor {
+
+namespace {
+
+    constexpr std::string_view kLineBreak = "\r\n";
+
+    bool EndsWithLineBreak(std::string_view text) { return text.ends_with(kLineBreak); }
+
+    // Fails, before anything is written, when `added` more bytes would not fit.
+    void CheckRoomFor(const TextArea& area, std::size_t held, std::size_t added)
+    {
+        const std::size_t capacity = area.Capacity();
+        if (held > capacity || added > capacity - held)
+            throw TextError::TextExceedsCapacity();
+    }
+
+    void AppendChecked(TextArea& area, std::string_view first, std::string_view second)
+    {
+        CheckRoomFor(area, area.Text().size(), first.size() + second.size());
+        area.AppendJoined(first, second);
+    }
+
+    // The number of CR LF pairs. Pairs cannot overlap, so every LF with a CR before it is one.
+    std::size_t CountLineBreaks(std::string_view text)
+    {
+        std::size_t count = 0;
+        const char* position = text.data();
+        const char* const end = text.data() + text.size();
+        while (position != end) {
+            const void* found
+                = std::memchr(position, '\n', static_cast<std::size_t>(end - position));
+            if (found == nullptr)
+                break;
+            const char* const lf = static_cast<const char*>(found);
+            if (lf != text.data() && lf[-1] == '\r')
+                ++count;
+            position = lf + 1;
+        }
+        return count;
+    }
+
+} // namespace
+
+std::string_view ReadText(const TextArea& area) { return area.Text(); }
+
+LineIndex CountLines(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const std::size_t lines = CountLineBreaks(text) + (EndsWithLineBreak(text) ? 0 : 1);
+    // A text of the default capacity has at most 2^29 lines; only a far larger capacity could
+    // pass the 32-bit count the callers are promised.
+    assert(lines <= static_cast<std::size_t>(std::numeric_limits<LineIndex>::max()));
+    return static_cast<LineIndex>(lines);
+}
+
+LineIndex CountLines(const TextArea& area) { return CountLines(area.Text()); }
+
+std::string ReadLine(const TextArea& area, LineIndex index)
+{
+    assert(index >= 0 && index < CountLines(area));
+    return detail::ReportingOutOfMemory([&] {
+        std::string_view rest = area.Text();
+        for (LineIndex line = 0; line < index; ++line)
+            rest.remove_prefix(rest.find(kLineBreak) + kLineBreak.size());
+        return std::string(rest.substr(0, rest.find(kLineBreak)));
+    });
+}
+
+void AddLine(TextArea& area, std::string_view line)
+{
+    detail::ReportingOutOfMemory([&] {
+        const std::string_view text = area.Text();
+        if (text.empty() || EndsWithLineBreak(text))
+            AppendChecked(area, line, kLineBreak);
+        else
+            AppendChecked(area, kLineBreak, line);
+    });
+}
+
+// The buffer's text is its lines, each but perhaps the last followed by CR LF. So when every line
+// is to be followed by a break, the lines written are the buffer's text with a final break made
+// sure of; when every line is to be preceded by one, they are a break and the buffer's text
+// without its final break. Either way the whole append is one write.
+void AppendLines(TextArea& document, const TextArea& buffer)
+{
+    detail::ReportingOutOfMemory([&] {
+        const std::string_view lines = buffer.Text();
+        if (lines.empty())
+            return;
+        const std::string_view text = document.Text();
+        const bool closed = EndsWithLineBreak(lines);
+        if (text.empty() || EndsWithLineBreak(text))
+            AppendChecked(document, lines, closed ? std::string_view() : kLineBreak);
+        else
+            AppendChecked(document, kLineBreak,
+                closed ? lines.substr(0, lines.size() - kLineBreak.size()) : lines);
+    });
+}
+
+void ClearText(TextArea& area) { area.Clear(); }
+
+void AddTextFile(
+    TextArea& document, TextArea& buffer, const std::string& fileName, const CodePage& codePage)
+{
+    if (ReadText(document).empty()) {
+        LoadTextFile(document, fileName, codePage);
+        return;
+    }
+    LoadTextFile(buffer, fileName, codePage);
+    AppendLines(document, buffer);
+    ClearText(buffer);
+}
+
+} // namespace plenmor

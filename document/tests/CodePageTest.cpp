@@ -1,0 +1,174 @@
+// Code pages by name and locale, and the full-stop rule of shown messages.
+#include "document/CodePage.h"
+#include "document/TextError.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace plenmor {
+namespace {
+
+    // The lead bytes a code page has, as "81-FE" or "81-9F,E0-FC"; "" for none.
+    std::string LeadBytesOf(const CodePage& codePage)
+    {
+        std::string shown;
+        char piece[16];
+        for (int i = 0; i < codePage.LeadRangeCount(); ++i) {
+            std::snprintf(piece, sizeof piece, "%s%02X-%02X", i > 0 ? "," : "",
+                codePage.LeadRange(i).first, codePage.LeadRange(i).last);
+            shown += piece;
+        }
+        return shown;
+    }
+
+    // Every byte IsLeadByte accepts, as ranges in the same form: shows that the ranges and the
+    // byte test agree.
+    std::string LeadBytesTested(const CodePage& codePage)
+    {
+        std::string shown;
+        char piece[16];
+        for (int byte = 0; byte < 256; ++byte) {
+            if (!codePage.IsLeadByte(static_cast<unsigned char>(byte))
+                || (byte > 0 && codePage.IsLeadByte(static_cast<unsigned char>(byte - 1))))
+                continue;
+            int last = byte;
+            while (last < 255 && codePage.IsLeadByte(static_cast<unsigned char>(last + 1)))
+                ++last;
+            std::snprintf(piece, sizeof piece, "%s%02X-%02X", shown.empty() ? "" : ",", byte, last);
+            shown += piece;
+        }
+        return shown;
+    }
+
+    struct NameCase {
+        const char* name;
+        const char* leadBytes;
+    };
+
+    void PrintTo(const NameCase& item, std::ostream* out) { *out << item.name; }
+
+    class CodePageNames : public ::testing::TestWithParam<NameCase> { };
+
+    TEST_P(CodePageNames, KnowsTheLeadBytesOfEachName)
+    {
+        const CodePage codePage = CodePage::FromName(GetParam().name);
+        EXPECT_EQ(LeadBytesOf(codePage), GetParam().leadBytes);
+        EXPECT_EQ(LeadBytesTested(codePage), GetParam().leadBytes);
+        EXPECT_EQ(codePage.Name(), GetParam().name);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Aliases, CodePageNames,
+        ::testing::Values(NameCase { "GBK", "81-FE" }, NameCase { "cp936", "81-FE" },
+            NameCase { "936", "81-FE" }, NameCase { "Windows-936", "81-FE" },
+            NameCase { "gb2312", "81-FE" }, NameCase { "EUC-CN", "81-FE" },
+            NameCase { "GB18030", "81-FE" }, NameCase { "Big5", "81-FE" },
+            NameCase { "BIG5-HKSCS", "81-FE" }, NameCase { "cp950", "81-FE" },
+            NameCase { "euc_kr", "81-FE" }, NameCase { "CP949", "81-FE" },
+            NameCase { "uhc", "81-FE" }, NameCase { "Shift_JIS", "81-9F,E0-FC" },
+            NameCase { "shift-jis", "81-9F,E0-FC" }, NameCase { "SJIS", "81-9F,E0-FC" },
+            NameCase { "cp932", "81-9F,E0-FC" }, NameCase { "Windows-31J", "81-9F,E0-FC" },
+            NameCase { "MS_Kanji", "81-9F,E0-FC" }, NameCase { "UTF-8", "" },
+            NameCase { "utf8", "" }, NameCase { "ASCII", "" }, NameCase { "US-ASCII", "" },
+            NameCase { "ANSI_X3.4-1968", "" }, NameCase { "ISO-8859-1", "" },
+            NameCase { "iso8859-15", "" }, NameCase { "cp1252", "" },
+            NameCase { "windows-1250", "" }, NameCase { "1258", "" }, NameCase { "KOI8-R", "" },
+            NameCase { "C", "" }, NameCase { "POSIX", "" }));
+
+    TEST(CodePageNames, RefusesNamesItDoesNotKnow)
+    {
+        for (const char* name :
+            { "", "GBKX", "cp1259", "ISO-8859-17", "ISO-8859-", "utf-16", "-" }) {
+            try {
+                CodePage::FromName(name);
+                ADD_FAILURE() << "no failure for \"" << name << "\"";
+            } catch (const std::invalid_argument& error) {
+                EXPECT_EQ(
+                    std::string(error.what()), "unknown code page \"" + std::string(name) + "\"");
+            }
+        }
+    }
+
+    // Sets LC_CTYPE for the lifetime of the object, where the locale is installed.
+    class CharacterTypeLocale {
+    public:
+        explicit CharacterTypeLocale(const char* name)
+            : previous(std::setlocale(LC_CTYPE, nullptr))
+            , available(std::setlocale(LC_CTYPE, name) != nullptr)
+        {
+        }
+        ~CharacterTypeLocale() { std::setlocale(LC_CTYPE, previous.c_str()); }
+        bool Available() const { return available; }
+
+    private:
+        std::string previous;
+        bool available;
+    };
+
+    TEST(CodePageLocale, TakesTheLeadBytesOfTheLocaleCharacterSet)
+    {
+        const CharacterTypeLocale chinese("zh_CN.gbk");
+        if (!chinese.Available())
+            GTEST_SKIP() << "the locale zh_CN.gbk is not installed";
+        const CodePage codePage = CodePage::FromLocale();
+        EXPECT_EQ(codePage.Name(), "GBK");
+        EXPECT_EQ(LeadBytesOf(codePage), "81-FE");
+    }
+
+    TEST(CodePageLocale, CountsTheCLocaleAsSingleByte)
+    {
+        const CharacterTypeLocale plain("C");
+        EXPECT_EQ(LeadBytesOf(CodePage::FromLocale()), "");
+    }
+
+    struct FullStopCase {
+        const char* what;
+        std::string message;
+        const char* codePage;
+        std::string shown;
+    };
+
+    void PrintTo(const FullStopCase& item, std::ostream* out) { *out << item.what; }
+
+    class FullStop : public ::testing::TestWithParam<FullStopCase> { };
+
+    TEST_P(FullStop, FollowsTheFirstByteOfTheLastCharacter)
+    {
+        EXPECT_EQ(WithFullStop(GetParam().message, CodePage::FromName(GetParam().codePage)),
+            GetParam().shown);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Messages, FullStop,
+        ::testing::Values(FullStopCase { "empty", "", "GBK", "" },
+            FullStopCase { "letter", "Out of memory", "GBK", "Out of memory." },
+            FullStopCase { "ends with a full stop", "Done.", "GBK", "Done." },
+            FullStopCase { "slash is just above the full stop", "Cannot open file /tmp/", "GBK",
+                "Cannot open file /tmp/." },
+            FullStopCase { "hyphen is just below it", "a-", "GBK", "a-" },
+            FullStopCase { "space", "Cannot open file a ", "GBK", "Cannot open file a " },
+            // "文本" in GBK: the last character is the pair B1 BE, led by B1.
+            FullStopCase {
+                "double-byte character", "\xCE\xC4\xB1\xBE", "GBK", "\xCE\xC4\xB1\xBE." },
+            // A pair whose second byte looks like "!": the character still starts with 0x81.
+            FullStopCase { "trail byte below the full stop", "a\x81!", "GBK", "a\x81!." },
+            FullStopCase { "the same bytes single-byte", "a\x81!", "ISO-8859-1", "a\x81!" },
+            FullStopCase { "lead byte at the very end", "a\x81", "GBK", "a\x81." },
+            // Pairs are found from the front: the two lead-range bytes are one character, so
+            // the "-" after them is a character of its own.
+            FullStopCase { "pairs found from the front", "\x81\x81-", "GBK", "\x81\x81-" },
+            FullStopCase { "Shift_JIS gap byte is single", "\xA0-", "Shift_JIS", "\xA0-" },
+            FullStopCase { "Shift_JIS second range leads", "\xE0-", "Shift_JIS", "\xE0-." }),
+        [](const ::testing::TestParamInfo<FullStopCase>& info) {
+            std::string name;
+            for (const char* c = info.param.what; *c != '\0'; ++c)
+                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+            return name;
+        });
+
+} // namespace
+} // namespace plenmor

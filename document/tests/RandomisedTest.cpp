@@ -1,0 +1,145 @@
+// Random texts, from fixed seeds, rich in CR, LF, NUL and lead and trail bytes: the fast
+// normalisation and appending must give what the plain reference gives.
+#include "ReferenceModel.h"
+#include "TestSupport.h"
+#include "document/ByteTextArea.h"
+#include "document/LineBreaksInternal.h"
+#include "document/TextOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace plenmor {
+namespace {
+
+    // Makes random byte strings. Each string draws from the alphabet with its own weights, so
+    // that some strings are mostly breaks, some long runs of lead bytes, some plain letters.
+    class RandomText {
+    public:
+        RandomText(std::uint32_t seed, std::string alphabet)
+            : engine(seed)
+            , alphabet(std::move(alphabet))
+        {
+        }
+
+        std::string Make(std::size_t length)
+        {
+            std::vector<double> weights;
+            std::uniform_real_distribution<double> weight(0.0, 1.0);
+            for (std::size_t i = 0; i < alphabet.size(); ++i) {
+                const double w = weight(engine);
+                weights.push_back(w * w * w);
+            }
+            std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i)
+                text.push_back(alphabet[pick(engine)]);
+            return text;
+        }
+
+        // Lengths around the widths the scanners work in, and some longer ones.
+        std::size_t Length()
+        {
+            static const std::size_t lengths[]
+                = { 0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 191, 192, 193 };
+            std::uniform_int_distribution<std::size_t> kind(0, 3);
+            if (kind(engine) > 0) {
+                std::uniform_int_distribution<std::size_t> index(0, std::size(lengths) - 1);
+                return lengths[index(engine)];
+            }
+            std::uniform_int_distribution<std::size_t> any(0, 3000);
+            return any(engine);
+        }
+
+    private:
+        std::mt19937 engine;
+        std::string alphabet;
+    };
+
+    struct RandomCase {
+        const char* codePage;
+        std::string alphabet;
+    };
+
+    using namespace std::string_literals;
+
+    class Randomised : public ::testing::TestWithParam<RandomCase> {
+    protected:
+        CodePage codePage = CodePage::FromName(GetParam().codePage);
+    };
+
+    TEST_P(Randomised, NormalisesLikeTheReference)
+    {
+        const auto scanners = detail::AvailableLineBreakScanners();
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            RandomText random(seed, GetParam().alphabet);
+            for (int round = 0; round < 100; ++round) {
+                const std::string bytes = random.Make(random.Length());
+                const std::string expected = reference::NormalizeLineBreaks(bytes, codePage);
+                ASSERT_EQ(NormalizeLineBreaks(bytes, codePage), expected)
+                    << "seed " << seed << ", round " << round;
+                for (const auto scanner : scanners) {
+                    ASSERT_EQ(
+                        detail::NormalizedLengthWith(scanner, bytes, codePage), expected.size())
+                        << "scanner " << static_cast<int>(scanner) << ", seed " << seed;
+                    ASSERT_EQ(detail::NormalizeLineBreaksWith(scanner, bytes, codePage), expected)
+                        << "scanner " << static_cast<int>(scanner) << ", seed " << seed;
+                }
+            }
+        }
+    }
+
+    TEST_P(Randomised, AppendsLikeTheReference)
+    {
+        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+            RandomText random(seed, GetParam().alphabet);
+            for (int round = 0; round < 200; ++round) {
+                const std::string held = random.Make(random.Length() % 40);
+                const std::string lines
+                    = NormalizeLineBreaks(random.Make(random.Length()), codePage);
+                ByteTextArea document;
+                document.ReplaceText(held);
+                ByteTextArea buffer;
+                buffer.ReplaceText(lines);
+                AppendLines(document, buffer);
+                ASSERT_EQ(ReadText(document), reference::AppendLines(held, lines))
+                    << "seed " << seed << ", round " << round;
+            }
+        }
+    }
+
+    TEST_P(Randomised, AddsFilesLikeTheReference)
+    {
+        const testing::ScratchFolder folder;
+        const std::string name = folder.PathOf("random.txt");
+        for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+            RandomText random(seed, GetParam().alphabet);
+            ByteTextArea document;
+            ByteTextArea buffer;
+            std::string expected;
+            for (int round = 0; round < 40; ++round) {
+                const std::string file = random.Make(random.Length());
+                testing::WriteFile(name, file);
+                expected = reference::AddFile(expected, file, codePage);
+                AddTextFile(document, buffer, name, codePage);
+                ASSERT_EQ(ReadText(document), expected) << "seed " << seed << ", round " << round;
+                ASSERT_EQ(ReadText(buffer), "");
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(CodePages, Randomised,
+        ::testing::Values(RandomCase { "GBK", "\r\n\0a \x81\xB0\xFE\x40\x7F\x80\xFF"s },
+            RandomCase { "Shift_JIS", "\r\n\0a \x81\x9F\xA0\xDF\xE0\xFC\xFD\x40"s },
+            RandomCase { "ISO-8859-1", "\r\n\0a \x81\xB0\xFE"s }),
+        [](const auto& info) {
+            return std::string(info.index == 0 ? "GBK"
+                    : info.index == 1          ? "ShiftJIS"
+                                               : "SingleByte");
+        });
+
+} // namespace
+} // namespace plenmor

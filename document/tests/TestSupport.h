@@ -1,0 +1,86 @@
+// Helpers for the text model's tests: a scratch folder, files in it, an unprivileged run, and a
+// text area that records what is done to it.
+#pragma once
+
+#include "document/TextArea.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plenmor::testing {
+
+// A new empty folder, removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string PathOf(std::string_view name) const { return path + "/" + std::string(name); }
+
+    // The names in the folder, sorted, "." and ".." left out.
+    std::vector<std::string> Names() const;
+
+private:
+    std::string path;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+unsigned PermissionBits(const std::string& path);
+
+// Runs `work` in a child process and gives what it returns: for the cases that need the
+// process changed (its user, its limits) without changing the test process.
+std::string RunInChild(const std::function<std::string()>& work);
+
+// In a child process: goes on as the unprivileged user "nobody" when running as root (CI does);
+// as any other user there is nothing to drop.
+void DropPrivileges();
+
+// The message of the TextError that `work` throws, or "no failure".
+std::string FailureOf(const std::function<void()>& work);
+
+// A text area in memory that counts its mutations and its suspended redraws.
+class RecordingArea final : public TextArea {
+public:
+    explicit RecordingArea(std::string text = {}, std::size_t capacity = kDefaultTextCapacity)
+        : text(std::move(text))
+        , capacity(capacity)
+    {
+    }
+
+    std::string_view Text() const override { return text; }
+    std::size_t Capacity() const override { return capacity; }
+    void ReplaceText(std::string newText) override
+    {
+        ++changes;
+        replacedWhileSuspended = suspended > 0;
+        text = std::move(newText);
+    }
+    void AppendText(std::string_view bytes) override
+    {
+        ++changes;
+        text.append(bytes);
+    }
+    void Clear() override
+    {
+        ++changes;
+        text.clear();
+    }
+    void BeginUpdate() override { ++suspended; }
+    void EndUpdate() override { --suspended; }
+
+    int changes = 0;
+    int suspended = 0;
+    bool replacedWhileSuspended = false;
+
+private:
+    std::string text;
+    std::size_t capacity;
+};
+
+} // namespace plenmor::testing
