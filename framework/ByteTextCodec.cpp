@@ -1,1 +1,404 @@
-// placeholder, replaced by the real source
+// Shows a code page's bytes as Qt text and turns that text back into the very same bytes.
+#include "ByteTextCodec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kParagraphSeparator = 0x2029;
+// Qt's frame markers: a text document turns them into block breaks.
+constexpr char16_t kFrameStart = 0xFDD0;
+constexpr char16_t kFrameEnd = 0xFDD1;
+
+// Bytes are decoded in pieces of at most this many bytes, and text encoded in pieces of at most
+// this many characters, so that the scratch space stays small however long a line is.
+constexpr std::size_t kLargestPiece = 64 * 1024;
+constexpr qsizetype kLargestRun = 64 * 1024;
+// A piece that does not decode exactly is halved until it is this small; below that the bytes
+// are taken one character at a time.
+constexpr std::size_t kSmallestPiece = 8;
+// No code page we meet has longer characters (UTF-8 and GB18030 go up to four bytes).
+constexpr std::size_t kLongestCharacter = 4;
+
+const QStringConverter::Flags kDecoderFlags
+    = QStringConverter::Flags(QStringConverter::Flag::Stateless)
+    | QStringConverter::Flag::ConvertInitialBom; // a leading BOM is a character like any other
+const QStringConverter::Flags kEncoderFlags = QStringConverter::Flag::Stateless;
+
+QByteArrayView ViewOf(std::string_view bytes)
+{
+    return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool IsEscapeCode(char16_t character)
+{
+    return character >= ByteTextCodec::kEscapeBase
+        && character <= ByteTextCodec::kEscapeBase + 0xFF;
+}
+
+// An escape is a low surrogate in the escape range that is not the second half of a pair.
+bool IsEscapeAt(QStringView text, qsizetype index)
+{
+    return IsEscapeCode(text[index].unicode())
+        && (index == 0 || !text[index - 1].isHighSurrogate());
+}
+
+bool IsBreakCharacter(char16_t character)
+{
+    return character == u'\n' || character == kParagraphSeparator || character == kLineSeparator;
+}
+
+QChar EscapeOf(unsigned char byte)
+{
+    return QChar(static_cast<char16_t>(ByteTextCodec::kEscapeBase + byte));
+}
+
+// Characters that decoded text may not hold, because a text document would not keep them as
+// they are or would read them as escapes.
+bool HasReservedCharacter(QStringView text)
+{
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const char16_t character = text[index].unicode();
+        if (character == u'\r' || character == u'\n' || character == kLineSeparator
+            || character == kParagraphSeparator || character == kFrameStart
+            || character == kFrameEnd || IsEscapeAt(text, index))
+            return true;
+    }
+    return false;
+}
+
+// A character the code page holds but a text document cannot (Qt's frame markers) is shown as
+// the escapes of its bytes; one the code page cannot hold either is "?".
+void AppendHeldAsEscapes(QString& shown, const std::string& bytes)
+{
+    if (bytes == "?") {
+        shown.append(u'?');
+        return;
+    }
+    for (const char byte : bytes)
+        shown.append(EscapeOf(static_cast<unsigned char>(byte)));
+}
+
+qsizetype CharacterLength(QStringView text, qsizetype index)
+{
+    const bool pair = text[index].isHighSurrogate() && index + 1 < text.size()
+        && text[index + 1].isLowSurrogate();
+    return pair ? 2 : 1;
+}
+
+// The converter for a code page: its own name, or for a bare Windows number "cp" and
+// "windows-" before it; Latin-1, which maps every byte to a character and back, when Qt knows
+// none of these.
+QByteArray ConverterNameFor(const plenmor::CodePage& codePage)
+{
+    const QByteArray name = QByteArray::fromStdString(codePage.Name());
+    const bool number = !name.isEmpty()
+        && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::array<QByteArray, 3> candidates { name, number ? "cp" + name : QByteArray(),
+        number ? "windows-" + name : QByteArray() };
+    for (const QByteArray& candidate : candidates) {
+        if (!candidate.isEmpty() && QStringDecoder(candidate.constData()).isValid()
+            && QStringEncoder(candidate.constData()).isValid())
+            return candidate;
+    }
+    return "ISO-8859-1";
+}
+
+} // namespace
+
+ByteTextCodec::ByteTextCodec(const plenmor::CodePage& codePage)
+    : codePage(codePage)
+    , converterName(ConverterNameFor(codePage))
+    , fourByteForms(false)
+    , utf8(false)
+    , decoder(converterName.constData(), kDecoderFlags)
+    , encoder(converterName.constData(), kEncoderFlags)
+{
+    const QByteArrayView canonical(decoder.name());
+    fourByteForms = canonical.compare("GB18030", Qt::CaseInsensitive) == 0;
+    utf8 = canonical.compare("UTF-8", Qt::CaseInsensitive) == 0;
+}
+
+QString ByteTextCodec::ConverterName() const
+{
+    // ICU knows some aliases (e.g. "cp950") without a name of their own to give back.
+    const char* const canonical = decoder.name();
+    return QString::fromLatin1(canonical != nullptr ? canonical : converterName.constData());
+}
+
+QString ByteTextCodec::Decode(std::string_view bytes) const
+{
+    QString shown;
+    // Decoded text never has more UTF-16 units than bytes in the code pages we meet.
+    shown.reserve(static_cast<qsizetype>(bytes.size()));
+    AppendDecoded(shown, bytes);
+    return shown;
+}
+
+void ByteTextCodec::AppendDecoded(QString& shown, std::string_view bytes) const
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lineBreak = bytes.find("\r\n", start);
+        if (lineBreak == std::string_view::npos) {
+            AppendLine(shown, bytes.substr(start));
+            return;
+        }
+        AppendLine(shown, bytes.substr(start, lineBreak - start));
+        shown.append(u'\n');
+        start = lineBreak + 2;
+    }
+}
+
+// Decodes a line (bytes without CR LF) in pieces. A piece that decodes and encodes back to the
+// same bytes is taken whole; one that does not is halved until the bad bytes are found one
+// character at a time. The piece size grows again after each piece taken whole, so a line with
+// a few bad bytes costs little more than a clean one.
+void ByteTextCodec::AppendLine(QString& shown, std::string_view line) const
+{
+    std::size_t size = kLargestPiece;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        const std::size_t limit = position + std::min(size, line.size() - position);
+        const std::size_t end = PieceEnd(line, position, limit);
+        if (AppendIfExact(shown, line.substr(position, end - position))) {
+            position = end;
+            size = std::min(size * 2, kLargestPiece);
+        } else if (end - position > kSmallestPiece) {
+            size = (end - position) / 2;
+        } else {
+            position += AppendCharacterOrEscape(shown, line.substr(position));
+        }
+    }
+}
+
+// Where a piece from `start` (a character boundary) to at most `limit` should end so that it
+// does not cut a character in two. Only a guess for bytes that are not valid text, which is
+// harmless: a cut character merely fails to decode and is looked at again more closely.
+std::size_t ByteTextCodec::PieceEnd(
+    std::string_view line, std::size_t start, std::size_t limit) const
+{
+    if (limit >= line.size())
+        return line.size();
+    const auto byteAt
+        = [line](std::size_t index) { return static_cast<unsigned char>(line[index]); };
+    std::size_t end = limit;
+    if (utf8) {
+        // Back off continuation bytes onto the start of a character.
+        while (
+            end > start + 1 && limit - end < kLongestCharacter - 1 && (byteAt(end) & 0xC0) == 0x80)
+            --end;
+    } else if (fourByteForms) {
+        // Walk characters from the start: a lead byte followed by a digit begins four bytes.
+        std::size_t index = start;
+        for (;;) {
+            std::size_t length = 1;
+            if (codePage.IsLeadByte(byteAt(index)))
+                length = index + 1 < line.size() && byteAt(index + 1) >= '0'
+                        && byteAt(index + 1) <= '9'
+                    ? 4
+                    : 2;
+            if (index + length > limit)
+                break;
+            index += length;
+        }
+        end = index;
+    } else if (codePage.HasLeadBytes()) {
+        // A byte outside the lead ranges always ends a character (alone or as a trail byte), so
+        // the lead-range bytes after the last such byte pair up from there.
+        std::size_t runStart = limit;
+        while (runStart > start && codePage.IsLeadByte(byteAt(runStart - 1)))
+            --runStart;
+        end = runStart + (limit - runStart) / 2 * 2;
+    }
+    return end > start ? end : limit;
+}
+
+// Appends the decoded piece when it decodes to characters that encode back to the same bytes
+// and that the text may hold.
+bool ByteTextCodec::AppendIfExact(QString& shown, std::string_view piece) const
+{
+    if (piece.empty())
+        return true;
+    scratchText.resize(decoder.requiredSpace(static_cast<qsizetype>(piece.size())));
+    QChar* const textBegin = scratchText.data();
+    const QChar* const textEnd = decoder.appendToBuffer(textBegin, ViewOf(piece));
+    const QStringView decoded(textBegin, textEnd - textBegin);
+    if (decoded.isEmpty() || HasReservedCharacter(decoded))
+        return false;
+    scratchBytes.resize(static_cast<std::size_t>(encoder.requiredSpace(decoded.size())));
+    const char* const bytesEnd = encoder.appendToBuffer(scratchBytes.data(), decoded);
+    if (std::string_view(
+            scratchBytes.data(), static_cast<std::size_t>(bytesEnd - scratchBytes.data()))
+        != piece)
+        return false;
+    shown.append(decoded);
+    return true;
+}
+
+// Takes the shortest run of bytes from the start of `rest` that decodes exactly, or escapes the
+// first byte when there is none. Returns the number of bytes taken.
+std::size_t ByteTextCodec::AppendCharacterOrEscape(QString& shown, std::string_view rest) const
+{
+    const std::size_t longest = std::min(kLongestCharacter, rest.size());
+    for (std::size_t length = 1; length <= longest; ++length) {
+        if (AppendIfExact(shown, rest.substr(0, length)))
+            return length;
+    }
+    shown.append(EscapeOf(static_cast<unsigned char>(rest.front())));
+    return 1;
+}
+
+std::string ByteTextCodec::Encode(QStringView shown) const
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(shown.size()));
+    AppendEncoded(bytes, shown);
+    return bytes;
+}
+
+void ByteTextCodec::AppendEncoded(std::string& bytes, QStringView shown) const
+{
+    qsizetype runStart = 0;
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        const char16_t character = shown[index].unicode();
+        if (IsBreakCharacter(character)) {
+            AppendRun(bytes, shown.sliced(runStart, index - runStart));
+            bytes.append("\r\n");
+            runStart = index + 1;
+        } else if (IsEscapeAt(shown, index)) {
+            AppendRun(bytes, shown.sliced(runStart, index - runStart));
+            bytes.push_back(static_cast<char>(character - kEscapeBase));
+            runStart = index + 1;
+        }
+    }
+    AppendRun(bytes, shown.sliced(runStart));
+}
+
+// Encodes text without breaks or escapes, in pieces; a piece that does not read back the same
+// is encoded one character at a time with "?" for each character the code page cannot hold
+// (converters substitute such characters with bytes of their own choice, or drop them).
+void ByteTextCodec::AppendRun(std::string& bytes, QStringView run) const
+{
+    while (!run.isEmpty()) {
+        qsizetype length = std::min(run.size(), kLargestRun);
+        if (length < run.size() && run[length - 1].isHighSurrogate())
+            --length;
+        const QStringView piece = run.first(length);
+        if (!AppendRunIfExact(bytes, piece)) {
+            for (qsizetype index = 0; index < piece.size();) {
+                const qsizetype characterLength = CharacterLength(piece, index);
+                if (!AppendRunIfExact(bytes, piece.sliced(index, characterLength)))
+                    bytes.push_back('?');
+                index += characterLength;
+            }
+        }
+        run = run.sliced(length);
+    }
+}
+
+bool ByteTextCodec::AppendRunIfExact(std::string& bytes, QStringView run) const
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + static_cast<std::size_t>(encoder.requiredSpace(run.size())));
+    const char* const end = encoder.appendToBuffer(bytes.data() + start, run);
+    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+    const std::string_view written(bytes.data() + start, bytes.size() - start);
+    scratchText.resize(decoder.requiredSpace(static_cast<qsizetype>(written.size())));
+    const QChar* const textEnd = decoder.appendToBuffer(scratchText.data(), ViewOf(written));
+    if (QStringView(scratchText.constData(), textEnd - scratchText.constData()) == run)
+        return true;
+    bytes.resize(start);
+    return false;
+}
+
+bool ByteTextCodec::IsExact(QStringView text) const
+{
+    std::string bytes;
+    return AppendRunIfExact(bytes, text);
+}
+
+QString ByteTextCodec::ReplaceUnmappable(QStringView typed) const
+{
+    QString result;
+    result.reserve(typed.size());
+    const auto appendRun = [this, &result](QStringView run) {
+        if (run.isEmpty() || (!HasReservedCharacter(run) && IsExact(run))) {
+            result.append(run);
+            return;
+        }
+        for (qsizetype index = 0; index < run.size();) {
+            const qsizetype length = CharacterLength(run, index);
+            const QStringView character = run.sliced(index, length);
+            if (character.front() == kFrameStart || character.front() == kFrameEnd)
+                AppendHeldAsEscapes(result, Encode(character));
+            else
+                result.append(IsExact(character) ? character : QStringView(u"?"));
+            index += length;
+        }
+    };
+    qsizetype runStart = 0;
+    for (qsizetype index = 0; index < typed.size(); ++index) {
+        const char16_t character = typed[index].unicode();
+        if (IsBreakCharacter(character) || character == u'\r' || IsEscapeAt(typed, index)) {
+            appendRun(typed.sliced(runStart, index - runStart));
+            result.append(typed[index]);
+            runStart = index + 1;
+        }
+    }
+    appendRun(typed.sliced(runStart));
+    return result;
+}
+
+QString ByteTextCodec::FromClipboard(QStringView pasted) const
+{
+    QString shown;
+    shown.reserve(pasted.size());
+    for (qsizetype index = 0; index < pasted.size(); ++index) {
+        const char16_t character = pasted[index].unicode();
+        if (character == u'\r' && index + 1 < pasted.size() && pasted[index + 1] == u'\n') {
+            shown.append(u'\n');
+            ++index;
+        } else if (character == u'\r' || character == u'\n') {
+            shown.append(EscapeOf(static_cast<unsigned char>(character)));
+        } else if (character == kLineSeparator || character == kParagraphSeparator) {
+            shown.append(u'\n');
+        } else {
+            shown.append(pasted[index]);
+        }
+    }
+    return ReplaceUnmappable(shown);
+}
+
+QString ByteTextCodec::ToClipboard(QStringView shown)
+{
+    QString text;
+    text.reserve(shown.size());
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        const char16_t character = shown[index].unicode();
+        if (IsBreakCharacter(character))
+            text.append(u"\r\n");
+        else if (IsEscapeAt(shown, index)
+            && (character == kEscapeBase + u'\r' || character == kEscapeBase + u'\n'))
+            text.append(QChar(static_cast<char16_t>(character - kEscapeBase)));
+        else
+            text.append(shown[index]);
+    }
+    return text;
+}
+
+bool ByteTextCodec::EndsWithWholeCharacter(std::string_view bytes) const
+{
+    if (bytes.empty())
+        return true;
+    const auto last = static_cast<unsigned char>(bytes.back());
+    if (last == '\r' || last >= 0x80)
+        return false;
+    // In GB18030 a digit may be the second byte of a four-byte character.
+    return !(fourByteForms && last >= '0' && last <= '9');
+}

@@ -1,0 +1,80 @@
+// Shows a code page's bytes as Qt text and turns that text back into the very same bytes.
+#pragma once
+
+#include "document/CodePage.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+// The shown form of a text, as a Qt text view holds it:
+// - a CR LF pair (found byte by byte, left to right) is a paragraph break, '\n';
+// - every byte that cannot be shown as itself is an escape: the lone low surrogate U+DC00 + byte;
+// - everything else is the code page's own decoding of the bytes.
+// Encode(Decode(bytes)) == bytes for every byte sequence.
+//
+// A byte cannot be shown as itself when it is a CR or LF outside a CR LF pair, when it belongs
+// to no sequence that decodes and encodes back to the same bytes, and when its sequence decodes
+// to something a text view would take for a line break (U+2028, U+2029, U+FDD0, U+FDD1) or an
+// escape. A code page without a converter is read byte for byte as Latin-1.
+//
+// One codec is used by one thread at a time (it keeps its converters and scratch space).
+class ByteTextCodec {
+public:
+    explicit ByteTextCodec(const plenmor::CodePage& codePage);
+    ByteTextCodec(const ByteTextCodec&) = delete;
+    ByteTextCodec& operator=(const ByteTextCodec&) = delete;
+
+    // The name of the converter in use, e.g. "GBK"; "ISO-8859-1" for a code page without one.
+    QString ConverterName() const;
+
+    // The shown form of `bytes`.
+    QString Decode(std::string_view bytes) const;
+    void AppendDecoded(QString& shown, std::string_view bytes) const;
+
+    // The bytes of a shown text: '\n', U+2029 and U+2028 give CR LF, an escape gives its byte,
+    // every other character its bytes in the code page, or "?" when the code page cannot hold it.
+    std::string Encode(QStringView shown) const;
+    void AppendEncoded(std::string& bytes, QStringView shown) const;
+
+    // Typed text with "?" for every character the code page cannot hold; escapes, line and
+    // paragraph separators are kept.
+    QString ReplaceUnmappable(QStringView typed) const;
+
+    // Pasted text in shown form: CR LF, U+2028 and U+2029 become paragraph breaks, a lone CR or
+    // LF its escape, and a character the code page cannot hold "?".
+    QString FromClipboard(QStringView pasted) const;
+
+    // A shown text for the clipboard: paragraph breaks as CR LF, and the escapes of a lone CR or
+    // LF as that character, so that pasting it back gives the same bytes.
+    static QString ToClipboard(QStringView shown);
+
+    // Whether `bytes` ends with a whole character, so that bytes written after it decode the same
+    // on their own as together with it. False for a text that ends with CR (an LF after it makes
+    // a line break) or with a byte that may begin a longer character.
+    bool EndsWithWholeCharacter(std::string_view bytes) const;
+
+    static constexpr char16_t kEscapeBase = 0xDC00;
+
+private:
+    void AppendLine(QString& shown, std::string_view line) const;
+    bool AppendIfExact(QString& shown, std::string_view piece) const;
+    std::size_t AppendCharacterOrEscape(QString& shown, std::string_view rest) const;
+    std::size_t PieceEnd(std::string_view line, std::size_t start, std::size_t limit) const;
+    void AppendRun(std::string& bytes, QStringView run) const;
+    bool AppendRunIfExact(std::string& bytes, QStringView run) const;
+    bool IsExact(QStringView text) const;
+
+    plenmor::CodePage codePage;
+    QByteArray converterName;
+    bool fourByteForms; // GB18030: a lead byte followed by a digit begins a four-byte character
+    bool utf8;
+    mutable QStringDecoder decoder;
+    mutable QStringEncoder encoder;
+    mutable QString scratchText;
+    mutable std::string scratchBytes;
+};

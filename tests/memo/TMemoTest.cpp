@@ -1,0 +1,440 @@
+// Tests of TMemo: the bytes written to it come back unchanged, and what the user types, pastes
+// and undoes is stored in the code page.
+#include "framework/TMemo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTestEventList>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray BytesOf(std::string_view text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string_view ViewOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString Escape(unsigned char byte)
+{
+    return QString(QChar(static_cast<char16_t>(ByteTextCodec::kEscapeBase + byte)));
+}
+
+plenmor::CodePage CodePageNamed(const QByteArray& name)
+{
+    return plenmor::CodePage::FromName(name.toStdString());
+}
+
+// A memo on screen with the focus, as the document area is while the user works in it.
+std::unique_ptr<TMemo> ShownMemo(const QByteArray& codePage = "GBK")
+{
+    auto memo = std::make_unique<TMemo>(nullptr, CodePageNamed(codePage));
+    memo->resize(400, 300);
+    memo->show();
+    memo->activateWindow();
+    memo->setFocus();
+    return memo;
+}
+
+// An edit that leaves the text as it was but makes the memo read its bytes back from the view.
+void TypeAndEraseAtEnd(TMemo& memo)
+{
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClick(&memo, Qt::Key_X);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+}
+
+void TypeAt(TMemo& memo, QTextCursor::MoveOperation where, const QString& text)
+{
+    memo.moveCursor(where);
+    QTest::keyClicks(&memo, text);
+}
+
+enum class Entry { Key, InputMethod, Paste };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+class TMemoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textComesBackByteForByte_data();
+    void textComesBackByteForByte();
+    void appendingInTwoPartsEqualsReplacingWithTheWhole_data();
+    void appendingInTwoPartsEqualsReplacingWithTheWhole();
+    void hiddenMemoKeepsOnlyBytesUntilShown_data();
+    void hiddenMemoKeepsOnlyBytesUntilShown();
+    void keysInsertBytes_data();
+    void keysInsertBytes();
+    void enteredTextIsStoredInTheCodePage_data();
+    void enteredTextIsStoredInTheCodePage();
+    void copyThenPasteKeepsTheBytes_data();
+    void copyThenPasteKeepsTheBytes();
+    void undoCannotTakeBackAnAppend_data();
+    void undoCannotTakeBackAnAppend();
+    void replaceTextStartsAfresh();
+    void appendLeavesTheCaretAtTheEndInView();
+    void clearEmptiesTheTextAfterEdits();
+    void tabMovesTheFocusOn();
+    void redrawResumesAtTheLastEndUpdate();
+};
+
+void TMemoTest::textComesBackByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QByteArray everyByte;
+    for (int byte = 1; byte <= 0xFF; ++byte)
+        everyByte.append(static_cast<char>(byte));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } samples[] = {
+        { "lines", "\xD6\xD0\xCE\xC4\r\nabc\r\n" },
+        { "invalid bytes", "\xFF\x80\x81\x7F" },
+        { "lone cr", "a\rb" },
+        { "lone lf", "a\nb" },
+        { "lead then lf", "\x81\nA" },
+        { "lead then cr", "\x81\rA" },
+        { "lead at end", "\xD6\xD0\x81" },
+        { "cr lf cr", "\r\n\r" },
+        { "escapes beside breaks", "\x81\r\n\r\r\n\n\r\n\x81" },
+        { "byte 80", "\x80" },
+        { "byte ff", "\xFF" },
+        { "utf-8 bom",
+            "\xEF\xBB\xBF"
+            "a" },
+        { "every byte", everyByte },
+    };
+    for (const char* codePage : { "GBK", "UTF-8", "ISO-8859-1" }) {
+        for (const auto& sample : samples)
+            QTest::addRow("%s %s", codePage, sample.name) << QByteArray(codePage) << sample.bytes;
+    }
+}
+
+void TMemoTest::textComesBackByteForByte()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, bytes);
+
+    TMemo hidden(nullptr, CodePageNamed(codePage));
+    hidden.ReplaceText(bytes.toStdString());
+    QCOMPARE(BytesOf(hidden.Text()), bytes);
+    hidden.Clear();
+    hidden.AppendText(ViewOf(bytes));
+    QCOMPARE(BytesOf(hidden.Text()), bytes);
+
+    const auto shown = ShownMemo(codePage);
+    shown->ReplaceText(bytes.toStdString());
+    QCOMPARE(BytesOf(shown->Text()), bytes);
+    TypeAndEraseAtEnd(*shown);
+    QCOMPARE(BytesOf(shown->Text()), bytes);
+}
+
+void TMemoTest::appendingInTwoPartsEqualsReplacingWithTheWhole_data()
+{
+    textComesBackByteForByte_data();
+    QTest::newRow("GBK cr then lf") << QByteArray("GBK") << QByteArray("a\r\nb");
+    QTest::newRow("GBK lead then trail") << QByteArray("GBK") << QByteArray("a\xD6\xD0");
+    QTest::newRow("UTF-8 sequence") << QByteArray("UTF-8") << QByteArray("a\xE4\xB8\xAD");
+}
+
+// Appending at every split point gives the bytes and the view that the whole text gives: a CR
+// LF or a character that the split cuts in two is shown joined again.
+void TMemoTest::appendingInTwoPartsEqualsReplacingWithTheWhole()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, bytes);
+    const auto whole = ShownMemo(codePage);
+    whole->ReplaceText(bytes.toStdString());
+    const auto memo = ShownMemo(codePage);
+
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        memo->ReplaceText(bytes.left(split).toStdString());
+        memo->AppendText(ViewOf(bytes.mid(split)));
+        QCOMPARE(BytesOf(memo->Text()), bytes);
+        QCOMPARE(memo->toPlainText(), whole->toPlainText());
+        TypeAndEraseAtEnd(*memo);
+        QCOMPARE(BytesOf(memo->Text()), bytes);
+    }
+}
+
+void TMemoTest::hiddenMemoKeepsOnlyBytesUntilShown_data()
+{
+    QTest::addColumn<bool>("appendLast");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("replaced then appended") << true;
+}
+
+// The hidden buffer may hold a large file for a moment: it builds no view, and a memo filled
+// before it is shown shows its text from then on.
+void TMemoTest::hiddenMemoKeepsOnlyBytesUntilShown()
+{
+    QFETCH(bool, appendLast);
+    const QByteArray line = "\xD6\xD0\xCE\xC4\r\n";
+    TMemo memo(nullptr, CodePageNamed("GBK"));
+    memo.resize(400, 300);
+
+    memo.ReplaceText(line.repeated(1000).toStdString());
+    if (appendLast)
+        memo.AppendText(ViewOf(line));
+    const QByteArray expected = line.repeated(appendLast ? 1001 : 1000);
+    QCOMPARE(BytesOf(memo.Text()), expected);
+    QVERIFY(memo.document()->isEmpty());
+
+    memo.show();
+    QCOMPARE(memo.toPlainText(), u"中文\n"_s.repeated(appendLast ? 1001 : 1000));
+    QCOMPARE(memo.textCursor().atEnd(), appendLast);
+    QCOMPARE(BytesOf(memo.Text()), expected);
+}
+
+void TMemoTest::keysInsertBytes_data()
+{
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTestEventList ascii;
+    ascii.addKeyClicks("Abc 1;");
+    QTest::newRow("ascii") << ascii << QByteArray("Abc 1;");
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } breaks[] = {
+        { "enter", Qt::Key_Return, Qt::NoModifier },
+        { "keypad enter", Qt::Key_Enter, Qt::KeypadModifier },
+        { "shift+enter", Qt::Key_Return, Qt::ShiftModifier },
+    };
+    for (const auto& lineBreak : breaks) {
+        QTestEventList keys;
+        keys.addKeyClicks("ab");
+        keys.addKeyClick(lineBreak.key, lineBreak.modifiers);
+        keys.addKeyClicks("c");
+        QTest::newRow(lineBreak.name) << keys << QByteArray("ab\r\nc");
+    }
+
+    QTestEventList erased;
+    erased.addKeyClicks("ab");
+    erased.addKeyClick(Qt::Key_Return);
+    erased.addKeyClick(Qt::Key_Backspace);
+    erased.addKeyClicks("c");
+    QTest::newRow("backspace over a break") << erased << QByteArray("abc");
+}
+
+void TMemoTest::keysInsertBytes()
+{
+    QFETCH(QTestEventList, keys);
+    QFETCH(QByteArray, bytes);
+    const auto memo = ShownMemo();
+
+    keys.simulate(memo.get());
+
+    QCOMPARE(BytesOf(memo->Text()), bytes);
+}
+
+void TMemoTest::enteredTextIsStoredInTheCodePage_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("input method chinese")
+        << Entry::InputMethod << u"中文"_s << QByteArray("\xD6\xD0\xCE\xC4") << u"中文"_s;
+    QTest::newRow("input method emoji")
+        << Entry::InputMethod << u"a\U0001F600中"_s << QByteArray("a?\xD6\xD0") << u"a?中"_s;
+    QTest::newRow("key emoji") << Entry::Key << u"\U0001F600"_s << QByteArray("?") << u"?"_s;
+    QTest::newRow("key accented letter")
+        << Entry::Key << u"é"_s << QByteArray("\xA8\xA6") << u"é"_s;
+    QTest::newRow("paste cr lf") << Entry::Paste << u"a\r\nb"_s << QByteArray("a\r\nb")
+                                 << u"a\nb"_s;
+    QTest::newRow("paste lone lf")
+        << Entry::Paste << u"a\nb"_s << QByteArray("a\nb") << "a" + Escape('\n') + "b";
+    QTest::newRow("paste emoji") << Entry::Paste << u"中\U0001F600"_s << QByteArray("\xD6\xD0?")
+                                 << u"中?"_s;
+}
+
+void TMemoTest::enteredTextIsStoredInTheCodePage()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const auto memo = ShownMemo("GBK");
+
+    switch (entry) {
+    case Entry::Key: {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(memo.get(), &press);
+        break;
+    }
+    case Entry::InputMethod: {
+        // As an input method does it: a composition shown first, then the committed text.
+        QInputMethodEvent composing(u"zhongwen"_s, {});
+        QApplication::sendEvent(memo.get(), &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(memo.get(), &commit);
+        break;
+    }
+    case Entry::Paste:
+        QApplication::clipboard()->setText(text);
+        memo->paste();
+        break;
+    }
+
+    QCOMPARE(BytesOf(memo->Text()), bytes);
+    QCOMPARE(memo->toPlainText(), shown);
+}
+
+void TMemoTest::copyThenPasteKeepsTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lines") << QByteArray("\xD6\xD0\r\n\r\nabc\r\n");
+    QTest::newRow("lone cr and lf") << QByteArray("a\rb\nc\n\r");
+    QTest::newRow("bad bytes") << QByteArray("\x81\n\xFF\x80\x81\r\n\x81");
+}
+
+void TMemoTest::copyThenPasteKeepsTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    const auto memo = ShownMemo("GBK");
+    memo->ReplaceText(bytes.toStdString());
+
+    memo->selectAll();
+    memo->copy();
+    memo->Clear();
+    memo->paste();
+
+    QCOMPARE(BytesOf(memo->Text()), bytes);
+}
+
+void TMemoTest::undoCannotTakeBackAnAppend_data()
+{
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QByteArray>("appended");
+    QTest::newRow("after a break") << QByteArray("abc\r\n") << QByteArray("line\r\n");
+    QTest::newRow("without a break") << QByteArray("abc") << QByteArray("\r\nline");
+    QTest::newRow("completing a character") << QByteArray("abc\xD6") << QByteArray("\xD0");
+    QTest::newRow("completing a break") << QByteArray("abc\r") << QByteArray("\nline");
+}
+
+// Typing before an append (at the start, so the append must take in the edit) stays; undo then
+// cannot take the append back, while typing after it can still be undone.
+void TMemoTest::undoCannotTakeBackAnAppend()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, appended);
+    const auto memo = ShownMemo("GBK");
+    memo->ReplaceText(held.toStdString());
+    TypeAt(*memo, QTextCursor::Start, u"x"_s);
+
+    memo->AppendText(ViewOf(appended));
+    const QByteArray afterAppend = "x" + held + appended;
+    QCOMPARE(BytesOf(memo->Text()), afterAppend);
+    QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(memo->Text()), afterAppend);
+
+    QTest::keyClicks(memo.get(), u"y"_s);
+    QCOMPARE(BytesOf(memo->Text()), afterAppend + "y");
+    QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(memo->Text()), afterAppend);
+}
+
+void TMemoTest::replaceTextStartsAfresh()
+{
+    const auto memo = ShownMemo("GBK");
+    memo->ReplaceText("old");
+    TypeAt(*memo, QTextCursor::End, u"x"_s);
+    memo->selectAll();
+
+    memo->ReplaceText("new\r\ntext");
+    QCOMPARE(memo->textCursor().position(), 0);
+    QVERIFY(!memo->textCursor().hasSelection());
+    QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("new\r\ntext"));
+}
+
+void TMemoTest::appendLeavesTheCaretAtTheEndInView()
+{
+    const auto memo = ShownMemo("GBK");
+    memo->ReplaceText(QByteArray("line\r\n").repeated(500).toStdString());
+    QCOMPARE(memo->textCursor().position(), 0);
+
+    memo->AppendText("last");
+
+    QVERIFY(memo->textCursor().atEnd());
+    QVERIFY(memo->viewport()->rect().contains(memo->cursorRect()));
+}
+
+void TMemoTest::clearEmptiesTheTextAfterEdits()
+{
+    const auto memo = ShownMemo("GBK");
+    memo->ReplaceText("abc\r\n");
+    TypeAt(*memo, QTextCursor::End, u"x"_s);
+
+    memo->Clear();
+    QCOMPARE(BytesOf(memo->Text()), QByteArray());
+    QCOMPARE(memo->toPlainText(), QString());
+
+    memo->AppendText("a");
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("a"));
+}
+
+void TMemoTest::tabMovesTheFocusOn()
+{
+    QWidget window;
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const memo = new TMemo(&window, CodePageNamed("GBK"));
+    auto* const next = new QLineEdit(&window);
+    layout->addWidget(memo);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    memo->setFocus();
+    QVERIFY(memo->hasFocus());
+
+    QTest::keyClick(memo, Qt::Key_Tab);
+
+    QVERIFY(next->hasFocus());
+    QCOMPARE(BytesOf(memo->Text()), QByteArray());
+}
+
+void TMemoTest::redrawResumesAtTheLastEndUpdate()
+{
+    const auto memo = ShownMemo("GBK");
+    {
+        plenmor::UpdateSuspension outer(*memo);
+        {
+            plenmor::UpdateSuspension inner(*memo);
+            QVERIFY(!memo->updatesEnabled());
+        }
+        QVERIFY(!memo->updatesEnabled());
+    }
+    QVERIFY(memo->updatesEnabled());
+}
+
+QTEST_MAIN(TMemoTest)
+#include "TMemoTest.moc"
