@@ -1,1 +1,64 @@
-// placeholder, replaced by the real source
+// The application object: title, main form, message loop and the application-wide error box.
+#include "TApplication.h"
+
+#include "Dialogs.h"
+#include "TForm.h"
+
+#include "document/CodePage.h"
+#include "document/TextError.h"
+
+#include <new>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    forms.clear();
+    Application = nullptr;
+}
+
+void TApplication::SetTitle(const QString& value)
+{
+    title = value;
+    setApplicationDisplayName(value);
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) { forms.push_back(std::move(form)); }
+
+int TApplication::Run()
+{
+    if (TForm* mainForm = MainForm())
+        mainForm->show();
+    return exec();
+}
+
+std::string FailureMessage(const std::exception& failure)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return plenmor::TextError::OutOfMemory().what();
+    return failure.what();
+}
+
+void TApplication::ShowException(const std::exception& failure)
+{
+    ShowErrorBox(
+        title, plenmor::WithFullStop(FailureMessage(failure), plenmor::CodePage::System()));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    // The one place that catches the failures the user can meet: a command ends at the failing
+    // step, the user reads the message, and the loop takes the next event.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& failure) {
+        ShowException(failure);
+        return false;
+    }
+}

@@ -1,0 +1,19 @@
+// Texts in the code page as the user sees them: code-page bytes to Qt strings and back.
+#pragma once
+
+#include "document/CodePage.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+// The bytes decoded from the code page, for showing them. Bytes the code page does not define
+// show as replacement characters; a code page Qt does not know is read as Latin-1, byte for
+// byte, so that nothing is dropped.
+QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage);
+
+// The text as bytes of the code page. A character the code page cannot hold becomes "?", as in
+// an 8-bit text control; a code page Qt does not know is written as UTF-8.
+std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage);
