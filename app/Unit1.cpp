@@ -1,0 +1,153 @@
+// The main window: the document, the hidden buffer, the button strip and the three commands.
+#include "Unit1.h"
+
+#include "framework/CodePageText.h"
+#include "framework/Dialogs.h"
+
+#include "document/CodePage.h"
+#include "document/TextOperations.h"
+
+#include <QFile>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Where the three button icons sit in the image list.
+constexpr int kAddIcon = 111;
+constexpr int kExportIcon = 112;
+constexpr int kClearIcon = 108;
+
+// The bytes of a text in the locale's code page.
+std::string InCodePage(QStringView text) { return ToCodePage(text, plenmor::CodePage::System()); }
+
+// A file name as a question shows it. Names are the file system's bytes; a question is text in
+// the code page, so the name is converted into it (in a UTF-8 locale it stays as it is).
+std::string NameInCodePage(const std::string& fileName)
+{
+    return InCodePage(QFile::decodeName(QByteArray::fromStdString(fileName)));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* owner)
+    : TForm(owner)
+{
+    CreateComponents();
+    SetUpForm();
+    SetUpPanel();
+    SetUpImages();
+    SetUpButton(*RzBitBtn1, QStringLiteral("增加"), { 32, 7 }, kAddIcon);
+    SetUpButton(*RzBitBtn2, QStringLiteral("导出"), { 128, 7 }, kExportIcon);
+    SetUpButton(*RzBitBtn3, QStringLiteral("清屏"), { 224, 7 }, kClearIcon);
+    SetUpTextAreas();
+    SetUpDialogs();
+    SetTabOrder();
+    BindEvents();
+    ScaleForDpi(ScreenPixelsPerInch());
+}
+
+void TForm1::CreateComponents()
+{
+    // The order of the form description: the panel with its buttons, the two text areas, then
+    // the components that are not controls.
+    Panel1 = new TPanel(this);
+    RzBitBtn1 = new TRzBitBtn(Panel1);
+    RzBitBtn2 = new TRzBitBtn(Panel1);
+    RzBitBtn3 = new TRzBitBtn(Panel1);
+    RzRichEdit1 = new TMemo(this);
+    RzRichEdit2 = new TMemo(this);
+    OpenDialog1 = new TOpenDialog(this);
+    Image_List = new TImageList(this);
+    SaveDialog1 = new TSaveDialog(this);
+}
+
+void TForm1::SetUpForm()
+{
+    SetCaption(QStringLiteral("Plenmor"));
+    SetOuterSize({ 867, 562 });
+    SetPosition(TPosition::poScreenCenter);
+    setFont(FontByName(QStringLiteral("宋体"), 12));
+}
+
+void TForm1::SetUpPanel()
+{
+    Panel1->resize(Panel1->width(), 33);
+    SetAlign(*Panel1, TAlign::alBottom);
+}
+
+void TForm1::SetUpImages()
+{
+    Image_List->SetImage(kAddIcon, QStringLiteral(":/icons/add.svg"));
+    Image_List->SetImage(kExportIcon, QStringLiteral(":/icons/export.svg"));
+    Image_List->SetImage(kClearIcon, QStringLiteral(":/icons/clear.svg"));
+}
+
+void TForm1::SetUpButton(TRzBitBtn& button, const QString& caption, QPoint position, int imageIndex)
+{
+    button.SetCaption(caption);
+    button.move(position);
+    // Color 15791348; HighlightColor 16026986 and HotTrackColor 3983359 (complemented) give the
+    // button's default focus and hot-track rings.
+    button.SetColor(QColor(244, 244, 240));
+    button.SetHotTrack(true);
+    button.SetImages(Image_List);
+    button.SetImageIndex(imageIndex);
+}
+
+void TForm1::SetUpTextAreas()
+{
+    SetAlign(*RzRichEdit1, TAlign::alClient);
+    RzRichEdit2->hide();
+    RzRichEdit2->setFocusPolicy(Qt::NoFocus);
+    SetAlign(*RzRichEdit2, TAlign::alClient);
+}
+
+void TForm1::SetUpDialogs()
+{
+    for (TFileDialog* dialog :
+        { static_cast<TFileDialog*>(OpenDialog1), static_cast<TFileDialog*>(SaveDialog1) }) {
+        dialog->SetFilter(QStringLiteral("*.txt|*.txt"));
+        dialog->SetDefaultExt(QStringLiteral("txt"));
+    }
+}
+
+void TForm1::SetTabOrder()
+{
+    setTabOrder(RzBitBtn1, RzBitBtn2);
+    setTabOrder(RzBitBtn2, RzBitBtn3);
+    setTabOrder(RzBitBtn3, RzRichEdit1);
+}
+
+void TForm1::BindEvents()
+{
+    connect(RzBitBtn1, &QAbstractButton::clicked, this, [this] { RzBitBtn1Click(RzBitBtn1); });
+    connect(RzBitBtn2, &QAbstractButton::clicked, this, [this] { RzBitBtn2Click(RzBitBtn2); });
+    connect(RzBitBtn3, &QAbstractButton::clicked, this, [this] { RzBitBtn3Click(RzBitBtn3); });
+}
+
+void TForm1::RzBitBtn1Click(QObject*)
+{
+    if (!OpenDialog1->Execute())
+        return;
+    const std::string fileName = OpenDialog1->FileName();
+    const std::string question
+        = InCodePage(u"确定加载文档 ") + NameInCodePage(fileName) + InCodePage(u" 吗？");
+    if (!Confirm(question))
+        return;
+    plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName);
+}
+
+void TForm1::RzBitBtn3Click(QObject*)
+{
+    if (Confirm(InCodePage(u"确定清除文档内容吗？")))
+        plenmor::ClearText(*RzRichEdit1);
+}
+
+void TForm1::RzBitBtn2Click(QObject*)
+{
+    if (SaveDialog1->Execute())
+        plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
+}
+
+bool TForm1::Confirm(const std::string& message) { return AskConfirmation(message); }

@@ -1,0 +1,53 @@
+// The main window: the document, the hidden buffer, the button strip and the three commands.
+#pragma once
+
+#include "framework/TFileDialog.h"
+#include "framework/TForm.h"
+#include "framework/TImageList.h"
+#include "framework/TMemo.h"
+#include "framework/TPanel.h"
+#include "framework/TRzBitBtn.h"
+
+#include <string>
+
+class QObject;
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+
+    // The components, in the order of the form description.
+    TOpenDialog* OpenDialog1;
+    TPanel* Panel1;
+    TRzBitBtn* RzBitBtn1; // "增加": add a file
+    TRzBitBtn* RzBitBtn2; // "导出": export the document
+    TRzBitBtn* RzBitBtn3; // "清屏": clear the document
+    TImageList* Image_List;
+    TSaveDialog* SaveDialog1;
+    TMemo* RzRichEdit1; // the document
+    TMemo* RzRichEdit2; // the buffer: never shown, holds a file only while it is appended
+
+    // Add: pick a file, ask, then load it into the empty document or append its lines.
+    void RzBitBtn1Click(QObject* sender);
+    // Clear: ask, then empty the document.
+    void RzBitBtn3Click(QObject* sender);
+    // Export: name a file and write the document's bytes to it.
+    void RzBitBtn2Click(QObject* sender);
+
+    // Asks `message` (bytes in the code page); true only when the user answers "确定".
+    bool Confirm(const std::string& message);
+
+private:
+    void CreateComponents();
+    void SetUpForm();
+    void SetUpPanel();
+    void SetUpButton(TRzBitBtn& button, const QString& caption, QPoint position, int imageIndex);
+    void SetUpImages();
+    void SetUpTextAreas();
+    void SetUpDialogs();
+    void SetTabOrder();
+    void BindEvents();
+};
+
+// The one main window, created by the application at start-up.
+extern TForm1* Form1;
