@@ -79,14 +79,10 @@ void TMemo::ApplySettings()
 std::string_view TMemo::Text() const
 {
     if (bytesStale) {
+        // The raw text has U+2029 between blocks, which encodes as CR LF.
         std::string encoded;
         encoded.reserve(bytes.size());
-        const QTextDocument* const view = document();
-        for (QTextBlock block = view->begin(); block.isValid(); block = block.next()) {
-            if (block != view->begin())
-                encoded.append("\r\n");
-            codec.AppendEncoded(encoded, block.text());
-        }
+        codec.AppendEncoded(encoded, document()->toRawText());
         bytes = std::move(encoded);
         bytesStale = false;
     }

@@ -1,12 +1,16 @@
 // Tests of TMemo: the bytes written to it come back unchanged, and what the user types, pastes
 // and undoes is stored in the code page.
 #include "framework/TMemo.h"
+#include "document/ByteTextArea.h"
+#include "document/TextOperations.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
 #include <QTextCursor>
@@ -95,6 +99,8 @@ private slots:
     void clearEmptiesTheTextAfterEdits();
     void tabMovesTheFocusOn();
     void redrawResumesAtTheLastEndUpdate();
+    void addingFilesGivesTheBytesOfAPlainArea_data();
+    void addingFilesGivesTheBytesOfAPlainArea();
 };
 
 void TMemoTest::textComesBackByteForByte_data()
@@ -434,6 +440,58 @@ void TMemoTest::redrawResumesAtTheLastEndUpdate()
         QVERIFY(!memo->updatesEnabled());
     }
     QVERIFY(memo->updatesEnabled());
+}
+
+void TMemoTest::addingFilesGivesTheBytesOfAPlainArea_data()
+{
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QString>("typed"); // at the end of the document after the first file
+
+    QTest::newRow("one file") << QByteArrayList { "a\r\nb" } << QString();
+    QTest::newRow("after a final break")
+        << QByteArrayList { "\xD6\xD0\r\n", "x\r\n\r\nz" } << QString();
+    QTest::newRow("without a final break")
+        << QByteArrayList { "abc", "l1\r\nl2", "l3" } << QString();
+    QTest::newRow("after typing") << QByteArrayList { "abc\r\n", "def" } << u"typed"_s;
+    QTest::newRow("lone breaks and lead bytes")
+        << QByteArrayList { "\x81\nA\r", "\rB\x81", "\n\x81" } << QString();
+    QTest::newRow("empty file") << QByteArrayList { "abc", "" } << QString();
+    QTest::newRow("long line") << QByteArrayList { "a",
+        QByteArray("\xD6\xD0").repeated(20'000) + "\r\nend" }
+                               << QString();
+}
+
+// The window's add command on a shown document memo and a hidden buffer memo gives the same
+// bytes as on plain byte areas, and leaves the buffer empty.
+void TMemoTest::addingFilesGivesTheBytesOfAPlainArea()
+{
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, typed);
+    const auto document = ShownMemo("GBK");
+    TMemo buffer(nullptr, CodePageNamed("GBK"));
+    plenmor::ByteTextArea plainDocument;
+    plenmor::ByteTextArea plainBuffer;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const QString fileName = folder.filePath(QString::number(index) + u".txt"_s);
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(files[index]), files[index].size());
+        file.close();
+
+        plenmor::AddTextFile(*document, buffer, fileName.toStdString(), document->CodePage());
+        plenmor::AddTextFile(
+            plainDocument, plainBuffer, fileName.toStdString(), document->CodePage());
+        if (index == 0 && !typed.isEmpty()) {
+            TypeAt(*document, QTextCursor::End, typed);
+            plainDocument.AppendText(typed.toStdString());
+        }
+        QCOMPARE(BytesOf(document->Text()), BytesOf(plainDocument.Text()));
+        QCOMPARE(BytesOf(buffer.Text()), QByteArray());
+    }
+    QVERIFY(buffer.document()->isEmpty());
 }
 
 QTEST_MAIN(TMemoTest)
