@@ -12,11 +12,12 @@ for tool in rsvg-convert convert; do
     fi
 done
 
-sizes=(16 32 48)
-for size in "${sizes[@]}"; do
+pngs=()
+for size in 16 32 48; do
     rsvg-convert --width "$size" --height "$size" --format png \
         --output "icons/plenmor-$size.png" icons/plenmor.svg
+    pngs+=("icons/plenmor-$size.png")
 done
 
 # One icon file holding every size, each with its alpha channel; -strip keeps dates out of it.
-convert $(printf "icons/plenmor-%s.png " "${sizes[@]}") -strip Project1.ico
+convert "${pngs[@]}" -strip Project1.ico
