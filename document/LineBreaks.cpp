@@ -14,6 +14,7 @@
 // lead-range bytes directly before it is of odd length. (A lead byte followed by NUL is written
 // alone, but as NUL is neither a lead byte nor a break, that changes nothing here.)
 #include "LineBreaksInternal.h"
+#include "TextBuffer.h"
 #include "TextOperations.h"
 
 #include <bit>
@@ -214,88 +215,108 @@ namespace {
     };
 #endif
 
-    // Runs fn(insertions, blockStart) for every block of the text, the last one (possibly empty)
-    // padded with zero bytes, which are neither breaks nor lead bytes. In that last block the
-    // masks keep only the bytes of the text and the one position past its end, where an LF goes
-    // in when the text ends with a CR that is a line break.
-    template <typename Scanner, int RangeCount, typename Visit>
-    [[gnu::always_inline]] inline void ScanBlocks(
-        std::string_view text, const LeadSet& leads, Visit&& visit)
+    template <typename Scanner, int RangeCount>
+    [[gnu::always_inline]] inline Insertions BlockInsertions(
+        const char* block, const LeadSet& leads, Carry& carry)
     {
-        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-        const std::size_t size = text.size();
-        Carry carry;
-        std::size_t start = 0;
-        for (; size - start >= kBlockSize; start += kBlockSize)
-            visit(FindInsertions<RangeCount>(
-                      Scanner::template Masks<RangeCount>(data + start, leads), carry),
-                start);
+        return FindInsertions<RangeCount>(Scanner::template Masks<RangeCount>(
+                                              reinterpret_cast<const unsigned char*>(block), leads),
+            carry);
+    }
 
-        alignas(32) unsigned char last[kBlockSize] = {};
-        const std::size_t remaining = size - start;
+    // The insertions of the text's last, partial block of `remaining` bytes (0 to 63), padded
+    // with zero bytes, which are neither breaks nor lead bytes. They are kept for the bytes of
+    // the text and for the one place past its end, where an LF goes when the text ends with a CR
+    // that is a line break.
+    template <typename Scanner, int RangeCount>
+    [[gnu::always_inline]] inline Insertions LastBlockInsertions(
+        const char* block, std::size_t remaining, const LeadSet& leads, Carry& carry)
+    {
+        alignas(32) char last[kBlockSize] = {};
         if (remaining > 0)
-            std::memcpy(last, data + start, remaining);
-        Insertions insertions
-            = FindInsertions<RangeCount>(Scanner::template Masks<RangeCount>(last, leads), carry);
+            std::memcpy(last, block, remaining);
+        Insertions insertions = BlockInsertions<Scanner, RangeCount>(last, leads, carry);
         const Mask kept
             = remaining + 1 < kBlockSize ? (Mask { 1 } << (remaining + 1)) - 1 : ~Mask { 0 };
         insertions.insertCr &= kept;
         insertions.insertLf &= kept;
-        visit(insertions, start);
+        return insertions;
+    }
+
+    inline std::size_t CountOf(const Insertions& insertions)
+    {
+        return static_cast<std::size_t>(
+            std::popcount(insertions.insertCr) + std::popcount(insertions.insertLf));
     }
 
     template <typename Scanner, int RangeCount>
     [[gnu::always_inline]] inline std::size_t CountInsertions(
         std::string_view text, const LeadSet& leads)
     {
+        Carry carry;
         std::size_t count = 0;
-        ScanBlocks<Scanner, RangeCount>(
-            text, leads, [&](const Insertions& insertions, std::size_t) {
-                count += static_cast<std::size_t>(
-                    std::popcount(insertions.insertCr) + std::popcount(insertions.insertLf));
-            });
-        return count;
+        std::size_t start = 0;
+        for (; text.size() - start >= kBlockSize; start += kBlockSize)
+            count
+                += CountOf(BlockInsertions<Scanner, RangeCount>(text.data() + start, leads, carry));
+        return count
+            + CountOf(LastBlockInsertions<Scanner, RangeCount>(
+                text.data() + start, text.size() - start, leads, carry));
     }
 
-    // Copies a run of bytes. Short runs, the common case between line breaks, are copied 16
-    // bytes at a time and may write up to 15 bytes past their end: the copying pass writes
-    // those output bytes again later, and the output has room for them because it is never
-    // shorter than the input from the same point on. Reading stays inside the input.
-    [[gnu::always_inline]] inline char* CopyRun(
-        char* out, const char* from, std::size_t length, const char* inputEnd)
+    inline char InsertedByte(const Insertions& insertions, int bit)
     {
-        constexpr std::size_t kChunk = 16;
-        constexpr std::size_t kShortRun = 256;
-        const std::size_t rounded = (length + kChunk - 1) & ~(kChunk - 1);
-        if (length < kShortRun && rounded <= static_cast<std::size_t>(inputEnd - from)) {
-            for (std::size_t done = 0; done < length; done += kChunk)
-                std::memcpy(out + done, from + done, kChunk);
-        } else if (length > 0) {
-            std::memcpy(out, from, length);
-        }
-        return out + length;
+        return ((insertions.insertCr >> bit) & 1) != 0 ? '\r' : '\n';
     }
 
+    // The copying pass. While a whole block of input follows the block at hand, the block is
+    // copied whole, and after each insertion the rest of it is copied again one byte further on:
+    // a fixed amount of work per block and per insertion, with no copy whose length varies.
+    // Those copies write up to 64 bytes past the block's output; later blocks overwrite them
+    // with the same bytes, and the output has room for them as it is never shorter than the input
+    // from the same place on. The last one or two blocks are copied run by run between the
+    // insertions, reading and writing nothing past the ends.
     template <typename Scanner, int RangeCount>
     [[gnu::always_inline]] inline void CopyNormalized(
         std::string_view text, const LeadSet& leads, char* out)
     {
         const char* const data = text.data();
-        const char* const end = data + text.size();
-        std::size_t runStart = 0;
-        ScanBlocks<Scanner, RangeCount>(
-            text, leads, [&](const Insertions& insertions, std::size_t blockStart) {
-                Mask places = insertions.insertCr | insertions.insertLf;
-                while (places != 0) {
-                    const int bit = std::countr_zero(places);
-                    const std::size_t position = blockStart + static_cast<std::size_t>(bit);
-                    out = CopyRun(out, data + runStart, position - runStart, end);
-                    *out++ = ((insertions.insertCr >> bit) & 1) != 0 ? '\r' : '\n';
-                    runStart = position;
-                    places &= places - 1;
-                }
-            });
-        CopyRun(out, data + runStart, text.size() - runStart, end);
+        const std::size_t size = text.size();
+        Carry carry;
+        std::size_t start = 0;
+        for (; size - start >= 2 * kBlockSize; start += kBlockSize) {
+            const Insertions insertions
+                = BlockInsertions<Scanner, RangeCount>(data + start, leads, carry);
+            std::memcpy(out, data + start, kBlockSize);
+            std::size_t shift = 0;
+            for (Mask places = insertions.insertCr | insertions.insertLf; places != 0;
+                 places &= places - 1) {
+                const int bit = std::countr_zero(places);
+                out[static_cast<std::size_t>(bit) + shift] = InsertedByte(insertions, bit);
+                ++shift;
+                std::memcpy(out + bit + shift, data + start + bit, kBlockSize);
+            }
+            out += kBlockSize + shift;
+        }
+
+        std::size_t runStart = start;
+        const auto copyRuns = [&](const Insertions& insertions, std::size_t blockStart) {
+            for (Mask places = insertions.insertCr | insertions.insertLf; places != 0;
+                 places &= places - 1) {
+                const int bit = std::countr_zero(places);
+                const std::size_t position = blockStart + static_cast<std::size_t>(bit);
+                std::memcpy(out, data + runStart, position - runStart);
+                out += position - runStart;
+                *out++ = InsertedByte(insertions, bit);
+                runStart = position;
+            }
+        };
+        for (; size - start >= kBlockSize; start += kBlockSize)
+            copyRuns(BlockInsertions<Scanner, RangeCount>(data + start, leads, carry), start);
+        copyRuns(LastBlockInsertions<Scanner, RangeCount>(data + start, size - start, leads, carry),
+            start);
+        if (size > runStart)
+            std::memcpy(out, data + runStart, size - runStart);
     }
 
     // The two passes for one kind of scanner, with the number of lead-byte ranges fixed at
@@ -390,7 +411,7 @@ namespace {
     std::string CopyNormalizedTo(const Kernels& kernels, std::string_view bytes,
         std::size_t normalizedLength, const CodePage& codePage)
     {
-        std::string result(normalizedLength, '\0');
+        std::string result = detail::StringForText(normalizedLength);
         kernels.copy[codePage.LeadRangeCount()](bytes, LeadSetOf(codePage), result.data());
         return result;
     }

@@ -2,6 +2,7 @@
 #include "FileHandle.h"
 #include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
+#include "TextBuffer.h"
 #include "TextError.h"
 #include "TextOperations.h"
 
@@ -159,7 +160,7 @@ namespace {
     // the open would have: the text would otherwise be silently cut short.
     std::string ReadUpToNul(const FileHandle& file, std::size_t limit, const std::string& fileName)
     {
-        std::string bytes(std::min(FileSize(file), limit), '\0');
+        std::string bytes = detail::StringForText(std::min(FileSize(file), limit));
         std::size_t filled = 0;
         while (filled < bytes.size()) {
             const std::size_t wanted = std::min(bytes.size() - filled, kMaxTransfer);

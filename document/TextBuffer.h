@@ -1,0 +1,14 @@
+// Strings for large texts that are about to be written whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace plenmor::detail {
+
+// A string of `size` bytes, for a text that is written over right away. A large one is backed by
+// huge pages where the kernel offers them: for a fresh text of many megabytes the page faults of
+// ordinary pages cost more than writing the text itself.
+std::string StringForText(std::size_t size);
+
+} // namespace plenmor::detail
