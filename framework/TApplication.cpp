@@ -59,6 +59,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
         ShowException(failure);
-        return false;
+        // The event reached its handler; that the handler failed has been told to the user.
+        return true;
     }
 }

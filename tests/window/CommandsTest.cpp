@@ -1,0 +1,449 @@
+// Tests of the window's three commands (add, export, clear) and their question, with the file
+// dialogs and the questions answered through the dialog seam.
+#include "TestMain.h"
+#include "WindowFixture.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace {
+
+// The questions' fixed texts. Functions, not constants: the code page is known only once main
+// has read the locale.
+QByteArray AddPrefix()
+{
+    return ForLocale("确定加载文档 ", "\xc8\xb7\xb6\xa8\xbc\xd3\xd4\xd8\xce\xc4\xb5\xb5 ");
+}
+
+QByteArray AddSuffix() { return ForLocale(" 吗？", " \xc2\xf0\xa3\xbf"); }
+
+QByteArray ClearQuestion()
+{
+    return ForLocale("确定清除文档内容吗？",
+        "\xc8\xb7\xb6\xa8\xc7\xe5\xb3\xfd\xce\xc4\xb5\xb5\xc4\xda\xc8\xdd\xc2\xf0\xa3\xbf");
+}
+
+QByteArray AddQuestion(const std::string& name) { return AddPrefix() + Bytes(name) + AddSuffix(); }
+
+QStringList FolderListing(const QTemporaryDir& folder)
+{
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addLoadsIntoEmptyDocumentOrAppends_data();
+    void addLoadsIntoEmptyDocumentOrAppends();
+    void addFollowsLeadByteRuleOfLocale_data();
+    void addFollowsLeadByteRuleOfLocale();
+    void addAppendsToTypedText();
+    void addSameFileTwice();
+    void addCancelledDialogAsksNothing();
+    void addDeclinedQuestionChangesNothing_data();
+    void addDeclinedQuestionChangesNothing();
+    void addQuestionShowsWholeName_data();
+    void addQuestionShowsWholeName();
+    void addUnreadableFileShowsErrorAndKeepsDocument_data();
+    void addUnreadableFileShowsErrorAndKeepsDocument();
+
+    void exportWritesDocumentBytes_data();
+    void exportWritesDocumentBytes();
+    void exportCancelledWritesNothing();
+    void exportToFileAddedEarlier();
+    void exportTwiceWritesSameBytes();
+    void exportFailureShowsErrorAndKeepsFile_data();
+    void exportFailureShowsErrorAndKeepsFile();
+    void invalidBytesSurviveAddAndExport();
+
+    void clearAsksEveryTime_data();
+    void clearAsksEveryTime();
+    void clearChangesNothingButDocument();
+
+private:
+    std::unique_ptr<WindowFixture> window;
+};
+
+void CommandsTest::init() { window = std::make_unique<WindowFixture>(); }
+
+void CommandsTest::cleanup()
+{
+    // Every dialog a test caused was one it expected, and every answer it scripted was taken.
+    QCOMPARE(window->dialogs.Unscripted(), 0);
+    QCOMPARE(window->dialogs.Unused(), 0);
+    window.reset();
+}
+
+// --- Add -------------------------------------------------------------------------------------
+
+void CommandsTest::addLoadsIntoEmptyDocumentOrAppends_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+    // clang-format off
+    QTest::newRow("empty document takes the file") << QByteArray() << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty document, no final break") << QByteArray() << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("empty document, empty file") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("empty document, file normalised") << QByteArray() << QByteArray("a\nb\rc") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("document with final break") << QByteArray("x\r\n") << QByteArray("a\r\nb\r\n") << QByteArray("x\r\na\r\nb\r\n");
+    QTest::newRow("document with break, file without") << QByteArray("x\r\n") << QByteArray("a\r\nb") << QByteArray("x\r\na\r\nb\r\n");
+    QTest::newRow("document without final break") << QByteArray("x") << QByteArray("a\r\n\r\nb") << QByteArray("x\r\na\r\n\r\nb");
+    QTest::newRow("document without break, empty file") << QByteArray("x") << QByteArray() << QByteArray("x");
+    QTest::newRow("document of one line break is not empty") << QByteArray("\r\n") << QByteArray("a\r\n") << QByteArray("\r\na\r\n");
+    QTest::newRow("document of spaces is not empty") << QByteArray("  ") << QByteArray("a\r\n") << QByteArray("  \r\na");
+    QTest::newRow("file of line breaks only") << QByteArray("x\r\n") << QByteArray("\n\n") << QByteArray("x\r\n\r\n\r\n");
+    // clang-format on
+}
+
+void CommandsTest::addLoadsIntoEmptyDocumentOrAppends()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    window->SetDocument(document);
+
+    window->Add(window->WriteFile("a.txt", file));
+
+    QCOMPARE(window->Document(), expected);
+    QCOMPARE(window->Buffer(), QByteArray());
+    QCOMPARE(window->dialogs.Errors(), QList<QByteArray>());
+}
+
+void CommandsTest::addFollowsLeadByteRuleOfLocale_data()
+{
+    // Under GBK, 0xB0 leads a double-byte character, and the LF after it is its second byte, not
+    // a line break; in a UTF-8 locale it is a byte of its own and the LF becomes CR LF.
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("expectedUtf8");
+    QTest::addColumn<QByteArray>("expectedGbk");
+    QTest::newRow("loaded") << QByteArray() << QByteArray("\xb0\r\nz") << QByteArray("\xb0\nz");
+    QTest::newRow("appended") << QByteArray("x\r\n") << QByteArray("x\r\n\xb0\r\nz\r\n")
+                              << QByteArray("x\r\n\xb0\nz\r\n");
+}
+
+void CommandsTest::addFollowsLeadByteRuleOfLocale()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, expectedUtf8);
+    QFETCH(QByteArray, expectedGbk);
+    window->SetDocument(document);
+
+    window->Add(window->WriteFile("lead.txt", "\xb0\nz"));
+
+    QCOMPARE(window->Document(), ForLocale(expectedUtf8, expectedGbk));
+}
+
+void CommandsTest::addAppendsToTypedText()
+{
+    QTest::keyClicks(window->form.RzRichEdit1, "typed");
+
+    window->Add(window->WriteFile("a.txt", "a\r\n"));
+
+    QCOMPARE(window->Document(), QByteArray("typed\r\na"));
+}
+
+void CommandsTest::addSameFileTwice()
+{
+    const std::string path = window->WriteFile("a.txt", "a\r\nb");
+
+    window->Add(path);
+    window->Add(path);
+
+    // The second copy follows the first on lines of its own.
+    QCOMPARE(window->Document(), QByteArray("a\r\nb\r\na\r\nb"));
+}
+
+void CommandsTest::addCancelledDialogAsksNothing()
+{
+    const std::string first = window->WriteFile("first.txt", "a\r\n");
+    window->Add(first);
+    window->dialogs.CancelFileDialog();
+
+    WindowFixture::Press(window->form.RzBitBtn1);
+
+    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { AddQuestion(first) });
+    QCOMPARE(window->Document(), QByteArray("a\r\n"));
+    // The cancelled dialog left the remembered name as it was.
+    window->dialogs.CancelFileDialog();
+    WindowFixture::Press(window->form.RzBitBtn1);
+    QCOMPARE(Bytes(window->dialogs.FileDialogs().back().fileName), Bytes(first));
+}
+
+void CommandsTest::addDeclinedQuestionChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<ModalResult>("answer");
+    // No: "取消" or Escape; Cancel: the close box.
+    QTest::newRow("取消, empty document") << QByteArray() << ModalResult::No;
+    QTest::newRow("取消") << QByteArray("x\r\n") << ModalResult::No;
+    QTest::newRow("close box") << QByteArray("x\r\n") << ModalResult::Cancel;
+}
+
+void CommandsTest::addDeclinedQuestionChangesNothing()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(ModalResult, answer);
+    window->SetDocument(document);
+    const std::string path = window->WriteFile("a.txt", "a\r\n");
+
+    window->Add(path, answer);
+
+    QCOMPARE(window->Document(), document);
+    QCOMPARE(window->Buffer(), QByteArray());
+    // The dialog offers the declined name the next time.
+    window->dialogs.CancelFileDialog();
+    WindowFixture::Press(window->form.RzBitBtn1);
+    QCOMPARE(Bytes(window->dialogs.FileDialogs().back().fileName), Bytes(path));
+}
+
+void CommandsTest::addQuestionShowsWholeName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expectedName");
+    QTest::newRow("plain name") << QStringLiteral("a.txt") << QByteArray("a.txt");
+    QTest::newRow("spaces kept") << QStringLiteral(" two  spaces .txt")
+                                 << QByteArray(" two  spaces .txt");
+    const QString longFolder = QString(120, u'd') + u'/' + QString(120, u'e') + u'/';
+    QTest::newRow("long path") << longFolder + QStringLiteral("long name.txt")
+                               << longFolder.toLatin1() + "long name.txt";
+    QTest::newRow("chinese name, in the code page")
+        << QStringLiteral("合并.txt") << ForLocale("合并.txt", "\xba\xcf\xb2\xa2.txt");
+}
+
+void CommandsTest::addQuestionShowsWholeName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expectedName);
+    // The file need not exist: the question comes before the file is opened.
+    const std::string path = window->Path(name);
+    const QByteArray folder = QFile::encodeName(window->folder.path()) + '/';
+
+    window->Add(path, ModalResult::No);
+
+    QCOMPARE(window->dialogs.Questions(),
+        QList<QByteArray> { AddPrefix() + folder + expectedName + AddSuffix() });
+    QCOMPARE(window->dialogs.MessageBoxes().front().caption, QStringLiteral("注意"));
+}
+
+void CommandsTest::addUnreadableFileShowsErrorAndKeepsDocument_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expectedAfterRetry");
+    QTest::newRow("missing file, empty document")
+        << QByteArray() << QStringLiteral("missing.txt") << QByteArray("b");
+    QTest::newRow("missing file") << QByteArray("x\r\n") << QStringLiteral("missing.txt")
+                                  << QByteArray("x\r\nb\r\n");
+    QTest::newRow("missing folder")
+        << QByteArray("x") << QStringLiteral("none/a.txt") << QByteArray("x\r\nb");
+    QTest::newRow("a folder") << QByteArray("x") << QStringLiteral("folder.txt")
+                              << QByteArray("x\r\nb");
+}
+
+void CommandsTest::addUnreadableFileShowsErrorAndKeepsDocument()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expectedAfterRetry);
+    QVERIFY(QDir(window->folder.path()).mkdir(QStringLiteral("folder.txt")));
+    window->SetDocument(document);
+    const std::string path = window->Path(name);
+
+    window->Add(path);
+
+    QCOMPARE(
+        window->dialogs.Errors(), QList<QByteArray> { "Cannot open file " + Bytes(path) + "." });
+    QCOMPARE(window->dialogs.MessageBoxes().back().caption, QStringLiteral("Plenmor"));
+    QCOMPARE(window->Document(), document);
+    QCOMPARE(window->Buffer(), QByteArray());
+    // The window stays usable.
+    window->Add(window->WriteFile("b.txt", "b"));
+    QCOMPARE(window->Document(), expectedAfterRetry);
+}
+
+// --- Export ----------------------------------------------------------------------------------
+
+void CommandsTest::exportWritesDocumentBytes_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("document");
+    // clang-format off
+    QTest::newRow("empty document, new file") << false << QByteArray();
+    QTest::newRow("empty document cuts a longer file") << true << QByteArray();
+    QTest::newRow("replaces a file without asking") << true << QByteArray("new\r\n");
+    QTest::newRow("no final break added") << false << QByteArray("a\r\nb");
+    QTest::newRow("lone CR and LF kept") << false << QByteArray("a\rb\nc\r\n");
+    QTest::newRow("chinese text kept") << false << QByteArray("\xd6\xd0\xce\xc4\r\n");
+    QTest::newRow("byte-order mark kept") << false << QByteArray("\xef\xbb\xbfx");
+    // clang-format on
+}
+
+void CommandsTest::exportWritesDocumentBytes()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, document);
+    const std::string path = fileExists
+        ? window->WriteFile("out.txt", "the old content, longer than the new\r\n")
+        : window->Path("out.txt");
+    window->SetDocument(document);
+
+    window->Export(path);
+
+    QCOMPARE(WindowFixture::ReadFile(path), document);
+    QCOMPARE(window->Document(), document);
+    QCOMPARE(window->dialogs.MessageBoxes().size(), std::size_t { 0 });
+}
+
+void CommandsTest::exportCancelledWritesNothing()
+{
+    window->SetDocument("x\r\n");
+    window->dialogs.CancelFileDialog();
+
+    WindowFixture::Press(window->form.RzBitBtn2);
+
+    QCOMPARE(FolderListing(window->folder), QStringList());
+    QCOMPARE(window->dialogs.MessageBoxes().size(), std::size_t { 0 });
+    QCOMPARE(window->Document(), QByteArray("x\r\n"));
+}
+
+void CommandsTest::exportToFileAddedEarlier()
+{
+    window->SetDocument("x\r\n");
+    const std::string added = window->WriteFile("a.txt", "a\r\nb");
+    window->Add(added);
+
+    window->Export(added);
+
+    QCOMPARE(WindowFixture::ReadFile(added), QByteArray("x\r\na\r\nb\r\n"));
+    QCOMPARE(window->Document(), QByteArray("x\r\na\r\nb\r\n"));
+    // The next add still appends.
+    window->Add(window->WriteFile("c.txt", "c"));
+    QCOMPARE(window->Document(), QByteArray("x\r\na\r\nb\r\nc\r\n"));
+}
+
+void CommandsTest::exportTwiceWritesSameBytes()
+{
+    window->SetDocument("a\r\n\xd6\xd0\r\nb");
+    const std::string path = window->Path("out.txt");
+    window->Export(path);
+    const QByteArray first = WindowFixture::ReadFile(path);
+
+    window->Export(path);
+
+    QCOMPARE(WindowFixture::ReadFile(path), first);
+    QCOMPARE(first, QByteArray("a\r\n\xd6\xd0\r\nb"));
+    // The save dialog offered the name it returned before.
+    QCOMPARE(Bytes(window->dialogs.FileDialogs().back().fileName), Bytes(path));
+    QCOMPARE(window->dialogs.FileDialogs().back().mode, FileDialogRequest::Mode::Save);
+}
+
+void CommandsTest::exportFailureShowsErrorAndKeepsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("readOnlyFile");
+    QTest::newRow("read-only file") << QStringLiteral("locked.txt") << true;
+    QTest::newRow("missing folder") << QStringLiteral("none/out.txt") << false;
+    QTest::newRow("a folder") << QStringLiteral("folder.txt") << false;
+}
+
+void CommandsTest::exportFailureShowsErrorAndKeepsFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, readOnlyFile);
+    QVERIFY(QDir(window->folder.path()).mkdir(QStringLiteral("folder.txt")));
+    const std::string path = window->Path(name);
+    if (readOnlyFile) {
+        window->WriteFile(name, "old\r\n");
+        QVERIFY(QFile::setPermissions(window->folder.filePath(name), QFile::ReadOwner));
+    }
+    const QStringList before = FolderListing(window->folder);
+    window->SetDocument("new\r\n");
+
+    window->Export(path);
+
+    QCOMPARE(
+        window->dialogs.Errors(), QList<QByteArray> { "Cannot create file " + Bytes(path) + "." });
+    QCOMPARE(FolderListing(window->folder), before);
+    if (readOnlyFile)
+        QCOMPARE(WindowFixture::ReadFile(path), QByteArray("old\r\n"));
+    QCOMPARE(window->Document(), QByteArray("new\r\n"));
+    // The user can export again under another name.
+    const std::string other = window->Path("other.txt");
+    window->Export(other);
+    QCOMPARE(WindowFixture::ReadFile(other), QByteArray("new\r\n"));
+}
+
+void CommandsTest::invalidBytesSurviveAddAndExport()
+{
+    // Bytes that are no text in UTF-8 and GBK alike, control bytes, and a GBK lead byte at the
+    // very end.
+    const QByteArray bytes("\x80\xff\xfe\xa1\x01\x1f\x7f\r\n\xed\xa0\x80 \x80\r\n\xb0");
+    window->Add(window->WriteFile("odd.txt", bytes));
+    QCOMPARE(window->Document(), bytes);
+    const std::string path = window->Path("out.txt");
+
+    window->Export(path);
+
+    QCOMPARE(WindowFixture::ReadFile(path), bytes);
+}
+
+// --- Clear -----------------------------------------------------------------------------------
+
+void CommandsTest::clearAsksEveryTime_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<ModalResult>("answer");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("确定") << QByteArray("x\r\ny") << ModalResult::Yes << QByteArray();
+    QTest::newRow("确定 on an empty document") << QByteArray() << ModalResult::Yes << QByteArray();
+    QTest::newRow("取消") << QByteArray("x\r\ny") << ModalResult::No << QByteArray("x\r\ny");
+    QTest::newRow("close box") << QByteArray("x\r\ny") << ModalResult::Cancel
+                               << QByteArray("x\r\ny");
+}
+
+void CommandsTest::clearAsksEveryTime()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(ModalResult, answer);
+    QFETCH(QByteArray, expected);
+    window->SetDocument(document);
+
+    window->Clear(answer);
+
+    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { ClearQuestion() });
+    QCOMPARE(window->dialogs.MessageBoxes().front().caption, QStringLiteral("注意"));
+    QCOMPARE(window->Document(), expected);
+}
+
+void CommandsTest::clearChangesNothingButDocument()
+{
+    const std::string added = window->WriteFile("a.txt", "a\r\n");
+    window->Add(added);
+    const std::string exported = window->Path("out.txt");
+    window->Export(exported);
+    const QStringList listing = FolderListing(window->folder);
+
+    window->Clear();
+
+    QCOMPARE(window->Document(), QByteArray());
+    QCOMPARE(window->Buffer(), QByteArray());
+    QCOMPARE(FolderListing(window->folder), listing);
+    QCOMPARE(WindowFixture::ReadFile(added), QByteArray("a\r\n"));
+    QCOMPARE(WindowFixture::ReadFile(exported), QByteArray("a\r\n"));
+    QCOMPARE(Bytes(window->form.OpenDialog1->FileName()), Bytes(added));
+    QCOMPARE(Bytes(window->form.SaveDialog1->FileName()), Bytes(exported));
+    // After a clear the next file is loaded, not appended.
+    window->Add(window->WriteFile("b.txt", "b"));
+    QCOMPARE(window->Document(), QByteArray("b"));
+}
+
+PLENMOR_WINDOW_TEST_MAIN(CommandsTest)
+#include "CommandsTest.moc"
