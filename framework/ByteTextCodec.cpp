@@ -116,12 +116,32 @@ ByteTextCodec::ByteTextCodec(const plenmor::CodePage& codePage)
     , converterName(ConverterNameFor(codePage))
     , fourByteForms(false)
     , utf8(false)
+    , asciiIsItself(false)
     , decoder(converterName.constData(), kDecoderFlags)
     , encoder(converterName.constData(), kEncoderFlags)
 {
     const QByteArrayView canonical(decoder.name());
     fourByteForms = canonical.compare("GB18030", Qt::CaseInsensitive) == 0;
     utf8 = canonical.compare("UTF-8", Qt::CaseInsensitive) == 0;
+    asciiIsItself = AsciiDecodesToItself();
+}
+
+// Whether every ASCII byte but CR and LF decodes on its own to the same character and back, so
+// that such a byte needs no converter call where bytes are looked at one by one.
+bool ByteTextCodec::AsciiDecodesToItself() const
+{
+    QString ascii;
+    for (char16_t character = 1; character < 0x80; ++character) {
+        if (character != u'\r' && character != u'\n')
+            ascii.append(QChar(character));
+    }
+    const QByteArray bytes = ascii.toLatin1();
+    QString decoded;
+    for (const char byte : bytes) {
+        if (!AppendIfExact(decoded, std::string_view(&byte, 1)))
+            return false;
+    }
+    return decoded == ascii;
 }
 
 QString ByteTextCodec::ConverterName() const
@@ -172,7 +192,9 @@ void ByteTextCodec::AppendLine(QString& shown, std::string_view line) const
         } else if (end - position > kSmallestPiece) {
             size = (end - position) / 2;
         } else {
-            position += AppendCharacterOrEscape(shown, line.substr(position));
+            // Every character of a small piece that does not decode is looked at on its own.
+            while (position < end)
+                position += AppendCharacterOrEscape(shown, line.substr(position));
         }
     }
 }
@@ -194,19 +216,10 @@ std::size_t ByteTextCodec::PieceEnd(
             end > start + 1 && limit - end < kLongestCharacter - 1 && (byteAt(end) & 0xC0) == 0x80)
             --end;
     } else if (fourByteForms) {
-        // Walk characters from the start: a lead byte followed by a digit begins four bytes.
+        // Walk characters from the start, as four-byte characters end in a digit.
         std::size_t index = start;
-        for (;;) {
-            std::size_t length = 1;
-            if (codePage.IsLeadByte(byteAt(index)))
-                length = index + 1 < line.size() && byteAt(index + 1) >= '0'
-                        && byteAt(index + 1) <= '9'
-                    ? 4
-                    : 2;
-            if (index + length > limit)
-                break;
-            index += length;
-        }
+        while (index + StructuralLength(line.substr(index)) <= limit)
+            index += StructuralLength(line.substr(index));
         end = index;
     } else if (codePage.HasLeadBytes()) {
         // A byte outside the lead ranges always ends a character (alone or as a trail byte), so
@@ -241,16 +254,49 @@ bool ByteTextCodec::AppendIfExact(QString& shown, std::string_view piece) const
     return true;
 }
 
-// Takes the shortest run of bytes from the start of `rest` that decodes exactly, or escapes the
-// first byte when there is none. Returns the number of bytes taken.
+// The length of the character that begins `rest` by the code page's structure: a lead byte and
+// the byte after it, a lead byte and a digit beginning four bytes in GB18030, a UTF-8 sequence
+// by its first byte. 0 for a code page whose structure only its converter knows.
+std::size_t ByteTextCodec::StructuralLength(std::string_view rest) const
+{
+    const auto first = static_cast<unsigned char>(rest.front());
+    if (utf8) {
+        if (first >= 0xC2 && first <= 0xDF)
+            return 2;
+        if (first >= 0xE0 && first <= 0xEF)
+            return 3;
+        return first >= 0xF0 && first <= 0xF4 ? 4 : 1;
+    }
+    if (!codePage.HasLeadBytes())
+        return 0;
+    if (!codePage.IsLeadByte(first))
+        return 1;
+    const bool digitNext = rest.size() > 1 && rest[1] >= '0' && rest[1] <= '9';
+    return fourByteForms && digitNext ? 4 : 2;
+}
+
+// Takes the character that begins `rest` when it decodes exactly, or else escapes the first byte.
+// Returns the number of bytes taken. Where the code page's structure is not known, the character
+// is the shortest run of bytes that decodes exactly.
 std::size_t ByteTextCodec::AppendCharacterOrEscape(QString& shown, std::string_view rest) const
 {
-    const std::size_t longest = std::min(kLongestCharacter, rest.size());
-    for (std::size_t length = 1; length <= longest; ++length) {
-        if (AppendIfExact(shown, rest.substr(0, length)))
-            return length;
+    const auto first = static_cast<unsigned char>(rest.front());
+    if (asciiIsItself && first < 0x80 && first != '\r' && first != '\n') {
+        shown.append(QChar(first));
+        return 1;
     }
-    shown.append(EscapeOf(static_cast<unsigned char>(rest.front())));
+    const std::size_t structural = std::min(StructuralLength(rest), rest.size());
+    if (structural > 0) {
+        if (AppendIfExact(shown, rest.substr(0, structural)))
+            return structural;
+    } else {
+        const std::size_t longest = std::min(kLongestCharacter, rest.size());
+        for (std::size_t length = 1; length <= longest; ++length) {
+            if (AppendIfExact(shown, rest.substr(0, length)))
+                return length;
+        }
+    }
+    shown.append(EscapeOf(first));
     return 1;
 }
 

@@ -63,16 +63,19 @@ public:
 private:
     void AppendLine(QString& shown, std::string_view line) const;
     bool AppendIfExact(QString& shown, std::string_view piece) const;
+    std::size_t StructuralLength(std::string_view rest) const;
     std::size_t AppendCharacterOrEscape(QString& shown, std::string_view rest) const;
     std::size_t PieceEnd(std::string_view line, std::size_t start, std::size_t limit) const;
     void AppendRun(std::string& bytes, QStringView run) const;
     bool AppendRunIfExact(std::string& bytes, QStringView run) const;
     bool IsExact(QStringView text) const;
+    bool AsciiDecodesToItself() const;
 
     plenmor::CodePage codePage;
     QByteArray converterName;
     bool fourByteForms; // GB18030: a lead byte followed by a digit begins a four-byte character
     bool utf8;
+    bool asciiIsItself; // every ASCII byte but CR and LF decodes to the same character and back
     mutable QStringDecoder decoder;
     mutable QStringEncoder encoder;
     mutable QString scratchText;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -98,6 +99,7 @@ private slots:
     void appendLeavesTheCaretAtTheEndInView();
     void clearEmptiesTheTextAfterEdits();
     void tabMovesTheFocusOn();
+    void selectionIsHiddenWithoutTheFocus();
     void redrawResumesAtTheLastEndUpdate();
     void addingFilesGivesTheBytesOfAPlainArea_data();
     void addingFilesGivesTheBytesOfAPlainArea();
@@ -426,6 +428,38 @@ void TMemoTest::tabMovesTheFocusOn()
 
     QVERIFY(next->hasFocus());
     QCOMPARE(BytesOf(memo->Text()), QByteArray());
+}
+
+void TMemoTest::selectionIsHiddenWithoutTheFocus()
+{
+    QWidget window;
+    auto* const layout = new QVBoxLayout(&window);
+    auto* const memo = new TMemo(&window, CodePageNamed("GBK"));
+    auto* const other = new QLineEdit(&window);
+    layout->addWidget(memo);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    memo->ReplaceText("selected text");
+    memo->setFocus();
+    memo->selectAll();
+    const QColor highlight = memo->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto highlighted = [memo, highlight] {
+        const QImage image = memo->grab().toImage();
+        qsizetype count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == highlight ? 1 : 0;
+        }
+        return count;
+    };
+    QVERIFY(highlighted() > 0);
+
+    other->setFocus();
+
+    QCOMPARE(highlighted(), 0);
+    QVERIFY(memo->textCursor().hasSelection());
 }
 
 void TMemoTest::redrawResumesAtTheLastEndUpdate()
