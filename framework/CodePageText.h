@@ -15,5 +15,5 @@
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage);
 
 // The text as bytes of the code page. A character the code page cannot hold becomes "?", as in
-// an 8-bit text control; a code page Qt does not know is written as UTF-8.
+// an 8-bit text control; a line break becomes CR LF.
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage);
