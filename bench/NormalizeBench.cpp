@@ -147,6 +147,29 @@ void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
     CountBytes(state, text.size());
 }
 
+// The same, with the text cut into files of 2 MiB, about the size of the files the joiner meets:
+// each piece is normalised into the buffer and appended on its own, so the blocks for the
+// normalised text are of a size the allocator reuses instead of mapping fresh memory each time.
+void NormalizeAndAppendFiles(benchmark::State& state, Flavour flavour)
+{
+    constexpr std::size_t kFileSize = std::size_t { 2 } << 20;
+    const std::string_view text = Text(flavour);
+    plenmor::ByteTextArea document;
+    plenmor::ByteTextArea buffer;
+    document.Reserve(2 * text.size() + 16);
+    for (auto _ : state) {
+        plenmor::ClearText(document);
+        document.AppendText("x\r\n");
+        for (std::size_t start = 0; start < text.size(); start += kFileSize) {
+            buffer.ReplaceText(plenmor::NormalizeLineBreaks(text.substr(start, kFileSize), Gbk()));
+            plenmor::AppendLines(document, buffer);
+            plenmor::ClearText(buffer);
+        }
+        benchmark::DoNotOptimize(plenmor::ReadText(document).data());
+    }
+    CountBytes(state, text.size());
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Memcpy, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
@@ -155,5 +178,8 @@ BENCHMARK_CAPTURE(Normalize, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(Normalize, gbk, Flavour::Gbk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NormalizeAndAppend, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NormalizeAndAppend, gbk, Flavour::Gbk)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(NormalizeAndAppendFiles, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NormalizeAndAppendFiles, gbk, Flavour::Gbk)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -32,20 +32,21 @@ mkdir -p "$output"
 cat "${files[@]}" >/dev/null
 input_bytes=$(cat "${files[@]}" | wc -c)
 
-run_cat() { cat "${files[@]}" >"$output/cat.txt"; }
-run_join() { "$join" --code-page GBK "${files[@]}" >"$output/join.txt"; }
-run_join_file() { "$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}"; }
-
-# Microseconds one command takes. Its output file is removed and earlier writes flushed first,
-# so no run pays for another's write-back.
-microseconds() {
+# "WALL CPU": the microseconds one run of a command takes, on the clock and in processor time
+# (user + system, which other programs on a shared machine disturb less), with its standard
+# output sent to TARGET. The outputs of earlier runs are removed and their writes flushed first,
+# so that no run pays for another's write-back.
+measure() { # TARGET COMMAND...
+    local target=$1
+    shift
     rm -f "$output/cat.txt" "$output/join.txt" "$output/join-o.txt"
     sync
     local start end
     start=$(date +%s%N)
-    "$@"
+    /usr/bin/time -f '%U %S' -o "$output/cpu.txt" "$@" >"$target"
     end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    awk -v wall=$(((end - start) / 1000)) '{ printf "%d %d\n", wall, ($1 + $2) * 1e6 }' \
+        "$output/cpu.txt"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -53,15 +54,23 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f s", us / 1e6 }'; }
 
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
-cat_times=() join_times=() join_file_times=()
+cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
 for ((run = 1; run <= runs; ++run)); do
-    cat_times+=("$(microseconds run_cat)")
-    join_times+=("$(microseconds run_join)")
-    join_file_times+=("$(microseconds run_join_file)")
+    measure "$output/cat.txt" cat "${files[@]}" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    cat_wall+=("$w") cat_cpu+=("$c")
+    measure "$output/join.txt" "$join" --code-page GBK "${files[@]}" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    join_wall+=("$w") join_cpu+=("$c")
+    measure /dev/null "$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    file_wall+=("$w") file_cpu+=("$c")
 done
-cat_time=$(median "${cat_times[@]}")
-join_time=$(median "${join_times[@]}")
-join_file_time=$(median "${join_file_times[@]}")
+cat_time=$(median "${cat_wall[@]}")
+join_time=$(median "${join_wall[@]}")
+join_file_time=$(median "${file_wall[@]}")
+cat_cpu_time=$(median "${cat_cpu[@]}")
+join_cpu_time=$(median "${join_cpu[@]}")
 
 # Peak memory (maximum resident set) of a run to standard output.
 rm -f "$output/join.txt"
@@ -71,7 +80,7 @@ output_bytes=$(stat -c %s "$output/join.txt")
 
 # The joined bytes against the reference; -o must give the same bytes.
 echo "computing the expected output with reference_join.py" >&2
-run_join_file
+"$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}"
 python3 "$here/reference_join.py" "$output/expected.txt" "${files[@]}"
 identical=yes
 cmp "$output/join.txt" "$output/expected.txt" >&2 || identical=no
@@ -95,8 +104,11 @@ PYTHON
 }
 ascii_ratio=$(ratio "$(throughput NormalizeAndAppend/ascii)" "$(throughput Memcpy/ascii)")
 gbk_ratio=$(ratio "$(throughput NormalizeAndAppend/gbk)" "$(throughput Memcpy/gbk)")
+ascii_files_ratio=$(ratio "$(throughput NormalizeAndAppendFiles/ascii)" "$(throughput Memcpy/ascii)")
+gbk_files_ratio=$(ratio "$(throughput NormalizeAndAppendFiles/gbk)" "$(throughput Memcpy/gbk)")
 
 time_ratio=$(ratio "$join_time" "$cat_time")
+cpu_ratio=$(ratio "$join_cpu_time" "$cat_cpu_time")
 file_ratio=$(ratio "$join_file_time" "$cat_time")
 memory_ratio=$(ratio "$((peak_kib * 1024))" "$output_bytes")
 
@@ -122,17 +134,21 @@ row() {
 }
 
 echo
-echo "cat > file:            $(seconds "$cat_time") (median of $runs: ${cat_times[*]} us)"
-echo "plenmor-join > file:   $(seconds "$join_time") (median of $runs: ${join_times[*]} us)"
-echo "plenmor-join -o file:  $(seconds "$join_file_time") (median of $runs: ${join_file_times[*]} us)"
+echo "wall-clock medians of $runs runs (all runs in microseconds), processor time in brackets:"
+echo "  cat > file:           $(seconds "$cat_time") [$(seconds "$cat_cpu_time")] (${cat_wall[*]})"
+echo "  plenmor-join > file:  $(seconds "$join_time") [$(seconds "$join_cpu_time")] (${join_wall[*]})"
+echo "  plenmor-join -o file: $(seconds "$join_file_time") (${file_wall[*]})"
 echo "peak memory:           $peak_kib KiB for $output_bytes output bytes"
 echo
 printf '%-46s %8s %9s  %s\n' measure figure target result
 row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.5
+row "  the same in processor time (user + system)" "$cpu_ratio" none "-"
 row "plenmor-join -o file time / cat > file time" "$file_ratio" none "-"
 row "peak memory / output size" "$memory_ratio" le 2.5
-row "normalise+append / memcpy, ASCII-heavy" "$ascii_ratio" ge 0.25
-row "normalise+append / memcpy, GBK-heavy" "$gbk_ratio" ge 0.25
+row "normalise+append / memcpy, ASCII, one 64 MB" "$ascii_ratio" ge 0.25
+row "normalise+append / memcpy, GBK, one 64 MB" "$gbk_ratio" ge 0.25
+row "normalise+append / memcpy, ASCII, 2 MiB files" "$ascii_files_ratio" ge 0.25
+row "normalise+append / memcpy, GBK, 2 MiB files" "$gbk_files_ratio" ge 0.25
 row "output identical to the reference (both ways)" "$identical" is yes
 
 exit $((failures > 0))
