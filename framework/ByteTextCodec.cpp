@@ -175,6 +175,39 @@ void ByteTextCodec::AppendDecoded(QString& shown, std::string_view bytes) const
     }
 }
 
+// A CR LF is a break wherever it stands (two pairs cannot overlap), so the text may be cut after
+// any CR LF and the pieces decoded on their own.
+void ByteTextCodec::AppendDecoded(
+    QString& shown, std::initializer_list<std::string_view> parts) const
+{
+    constexpr auto npos = std::string_view::npos;
+    std::string spanning; // the start of a line that goes on in a later part
+    std::size_t remaining = parts.size();
+    for (std::string_view part : parts) {
+        const bool last = --remaining == 0;
+        if (!spanning.empty()) {
+            std::size_t lineEnd = part.size();
+            if (spanning.back() == '\r' && part.starts_with('\n'))
+                lineEnd = 1;
+            else if (const std::size_t lineBreak = part.find("\r\n"); lineBreak != npos)
+                lineEnd = lineBreak + 2;
+            spanning.append(part.substr(0, lineEnd));
+            part.remove_prefix(lineEnd);
+            if (part.empty() && !last)
+                continue;
+            AppendDecoded(shown, spanning);
+            spanning.clear();
+        }
+        std::size_t cut = part.size();
+        if (!last) {
+            const std::size_t lastBreak = part.rfind("\r\n");
+            cut = lastBreak == npos ? 0 : lastBreak + 2;
+        }
+        AppendDecoded(shown, part.substr(0, cut));
+        spanning.assign(part.substr(cut));
+    }
+}
+
 // Decodes a line (bytes without CR LF) in pieces. A piece that decodes and encodes back to the
 // same bytes is taken whole; one that does not is halved until the bad bytes are found one
 // character at a time. The piece size grows again after each piece taken whole, so a line with

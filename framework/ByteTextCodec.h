@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QStringView>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ public:
     // The shown form of `bytes`.
     QString Decode(std::string_view bytes) const;
     void AppendDecoded(QString& shown, std::string_view bytes) const;
+    // The shown form of the parts written one after the other, copying no more of them than the
+    // lines that span from one part into the next.
+    void AppendDecoded(QString& shown, std::initializer_list<std::string_view> parts) const;
 
     // The bytes of a shown text: '\n', U+2029 and U+2028 give CR LF, an escape gives its byte,
     // every other character its bytes in the code page, or "?" when the code page cannot hold it.

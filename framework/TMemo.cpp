@@ -113,45 +113,47 @@ void TMemo::ReplaceText(std::string text)
     bytesStale = false;
 }
 
-void TMemo::AppendText(std::string_view appended)
+void TMemo::AppendText(std::string_view appended) { AppendJoined(appended, {}); }
+
+void TMemo::AppendJoined(std::string_view first, std::string_view second)
 {
-    if (appended.empty())
+    if (first.empty() && second.empty())
         return;
-    if (Overlaps(appended, bytes)) {
-        const std::string copy(appended);
-        AppendText(copy);
+    if (Overlaps(first, bytes) || Overlaps(second, bytes)) {
+        std::string joined(first);
+        joined.append(second);
+        AppendJoined(joined, {});
         return;
     }
     Text(); // takes in the user's edits first
-    if (viewPending || !isVisible()) {
-        bytes.append(appended);
-        caretAtEndPending = true;
-        LeaveViewEmpty();
+    bytes.reserve(bytes.size() + first.size() + second.size());
+    if (!viewPending && isVisible()) {
+        AppendToView(first, second);
+        bytes.append(first).append(second); // room reserved above, so this cannot fail
+        ShowCaretAtEnd();
         return;
     }
-    AppendToView(appended);
-    bytes.append(appended); // room reserved by AppendToView, so this cannot fail
-    ShowCaretAtEnd();
+    bytes.append(first).append(second);
+    caretAtEndPending = true;
+    LeaveViewEmpty();
 }
 
 // Writes the decoded bytes at the end of the view, out of the undo history's reach. When the held
 // text does not end with a whole character (a CR before an LF, a lead byte before its trail
 // byte), its last line is decoded again together with the new bytes and replaces the shown
 // last line, so that the view shows what the joined bytes mean.
-void TMemo::AppendToView(std::string_view appended)
+void TMemo::AppendToView(std::string_view first, std::string_view second)
 {
     const bool rejoin = !codec.EndsWithWholeCharacter(bytes);
-    QString shown;
+    std::string_view heldLastLine;
     if (rejoin) {
         const std::size_t lineBreak = bytes.rfind("\r\n");
-        const std::size_t lastLine = lineBreak == std::string::npos ? 0 : lineBreak + 2;
-        std::string joined = bytes.substr(lastLine);
-        joined.append(appended);
-        shown = codec.Decode(joined);
-    } else {
-        shown = codec.Decode(appended);
+        heldLastLine
+            = std::string_view(bytes).substr(lineBreak == std::string::npos ? 0 : lineBreak + 2);
     }
-    bytes.reserve(bytes.size() + appended.size());
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(heldLastLine.size() + first.size() + second.size()));
+    codec.AppendDecoded(shown, { heldLastLine, first, second });
 
     ViewChange change(*this);
     QTextCursor cursor(document());

@@ -48,6 +48,8 @@ public:
     // Caret after the bytes, scrolled into view; the user's undo cannot take them back, so the
     // undo history before them is dropped.
     void AppendText(std::string_view bytes) override;
+    // As AppendText of the two joined, without making the joined copy.
+    void AppendJoined(std::string_view first, std::string_view second) override;
     void Clear() override;
     // Nestable: redrawing resumes, with a repaint, at the last EndUpdate.
     void BeginUpdate() override;
@@ -70,7 +72,7 @@ private:
     void OnContentsChange(int position, int charsRemoved, int charsAdded);
     void FillView();
     void LeaveViewEmpty();
-    void AppendToView(std::string_view appended);
+    void AppendToView(std::string_view first, std::string_view second);
     void ShowCaretAtEnd();
 
     plenmor::CodePage codePage;

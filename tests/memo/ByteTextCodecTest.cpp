@@ -47,6 +47,8 @@ private slots:
     void decodeThenEncodeGivesTheSameBytes();
     void decodeShowsWhatTheBytesMean_data();
     void decodeShowsWhatTheBytesMean();
+    void decodingInPartsEqualsDecodingTheWhole_data();
+    void decodingInPartsEqualsDecodingTheWhole();
     void longLinesAreNotCutInsideCharacters_data();
     void longLinesAreNotCutInsideCharacters();
     void encodeWritesCodePageBytes_data();
@@ -168,6 +170,32 @@ void ByteTextCodecTest::decodeShowsWhatTheBytesMean()
     const ByteTextCodec codec(CodePageNamed(codePage));
 
     QCOMPARE(codec.Decode(ViewOf(bytes)), shown);
+}
+
+void ByteTextCodecTest::decodingInPartsEqualsDecodingTheWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lines") << QByteArray("ab\r\n\xD6\xD0\r\n\r\ncd");
+    QTest::newRow("lone breaks") << QByteArray("\r\r\n\n\r\n\r");
+    QTest::newRow("lead bytes") << QByteArray("\xD6\xD0\x81\r\n\x81\n\xCE\xC4\x81");
+}
+
+// Every way of cutting the text into three parts, a part empty included.
+void ByteTextCodecTest::decodingInPartsEqualsDecodingTheWhole()
+{
+    QFETCH(QByteArray, bytes);
+    const ByteTextCodec codec(plenmor::CodePage::FromName("GBK"));
+    const QString whole = codec.Decode(ViewOf(bytes));
+    const std::string_view text = ViewOf(bytes);
+
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+        for (std::size_t second = first; second <= text.size(); ++second) {
+            QString shown;
+            codec.AppendDecoded(shown,
+                { text.substr(0, first), text.substr(first, second - first), text.substr(second) });
+            QCOMPARE(shown, whole);
+        }
+    }
 }
 
 void ByteTextCodecTest::longLinesAreNotCutInsideCharacters_data()

@@ -167,8 +167,8 @@ void TMemoTest::appendingInTwoPartsEqualsReplacingWithTheWhole_data()
     QTest::newRow("UTF-8 sequence") << QByteArray("UTF-8") << QByteArray("a\xE4\xB8\xAD");
 }
 
-// Appending at every split point gives the bytes and the view that the whole text gives: a CR
-// LF or a character that the split cuts in two is shown joined again.
+// Appending at every split point (the appended part itself in one piece or two) gives the bytes
+// and the view that the whole text gives: a CR LF or a character cut in two is shown joined.
 void TMemoTest::appendingInTwoPartsEqualsReplacingWithTheWhole()
 {
     QFETCH(QByteArray, codePage);
@@ -179,7 +179,12 @@ void TMemoTest::appendingInTwoPartsEqualsReplacingWithTheWhole()
 
     for (qsizetype split = 0; split <= bytes.size(); ++split) {
         memo->ReplaceText(bytes.left(split).toStdString());
-        memo->AppendText(ViewOf(bytes.mid(split)));
+        const QByteArray rest = bytes.mid(split);
+        if (split % 2 == 0)
+            memo->AppendText(ViewOf(rest));
+        else
+            memo->AppendJoined(
+                ViewOf(rest.left(rest.size() / 2)), ViewOf(rest.mid(rest.size() / 2)));
         QCOMPARE(BytesOf(memo->Text()), bytes);
         QCOMPARE(memo->toPlainText(), whole->toPlainText());
         TypeAndEraseAtEnd(*memo);
