@@ -39,7 +39,8 @@ namespace {
     constexpr Mask kEvenPositions = 0x5555555555555555;
 
     // The lead-byte ranges in the form the compares want: a byte b is in range i when
-    // (b - first[i]) mod 256 <= span[i].
+    // (b - first[i]) mod 256 <= span[i]. Passed by value: the copying pass writes through a char
+    // pointer, which could alias a referenced LeadSet and would make every block reload it.
     struct LeadSet {
         unsigned char first[2] = { 0, 0 };
         unsigned char span[2] = { 0, 0 };
@@ -92,8 +93,12 @@ namespace {
         const Mask oddStarts = (starts & ~kEvenPositions) | carry.leadRunOdd;
         const Mask evenStartEnds = (lead + evenStarts) & ~lead;
         const Mask oddStartEnds = (lead + oddStarts) & ~lead;
-        if (lead != ~Mask { 0 })
-            carry.leadRunOdd = static_cast<Mask>(std::countl_one(lead) & 1);
+        // The run at the block's end, counted from its start in this block; a block that is one
+        // run (64, even) leaves the parity as it was. Written without a branch, as in text of
+        // double-byte characters such whole blocks come and go unpredictably.
+        const Mask wholeBlock = lead == ~Mask { 0 } ? 1 : 0;
+        carry.leadRunOdd
+            = (static_cast<Mask>(std::countl_one(lead)) & 1) ^ (carry.leadRunOdd & wholeBlock);
         return (evenStartEnds & ~kEvenPositions) | (oddStartEnds & kEvenPositions);
     }
 
@@ -114,8 +119,7 @@ namespace {
     // The masks of one 64-byte block, a byte at a time: for targets without the vector units
     // below.
     struct ScalarScanner {
-        template <int RangeCount>
-        static BlockMasks Masks(const unsigned char* block, const LeadSet& leads)
+        template <int RangeCount> static BlockMasks Masks(const unsigned char* block, LeadSet leads)
         {
             BlockMasks masks { 0, 0, 0 };
             for (std::size_t i = 0; i < kBlockSize; ++i) {
@@ -148,8 +152,7 @@ namespace {
             return _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
         }
 
-        template <int RangeCount>
-        static BlockMasks Masks(const unsigned char* block, const LeadSet& leads)
+        template <int RangeCount> static BlockMasks Masks(const unsigned char* block, LeadSet leads)
         {
             const __m128i cr = _mm_set1_epi8('\r');
             const __m128i lf = _mm_set1_epi8('\n');
@@ -188,8 +191,7 @@ namespace {
         }
 
         template <int RangeCount>
-        [[gnu::target("avx2")]] static BlockMasks Masks(
-            const unsigned char* block, const LeadSet& leads)
+        [[gnu::target("avx2")]] static BlockMasks Masks(const unsigned char* block, LeadSet leads)
         {
             const __m256i cr = _mm256_set1_epi8('\r');
             const __m256i lf = _mm256_set1_epi8('\n');
@@ -215,10 +217,21 @@ namespace {
     };
 #endif
 
+    // Asks for the input some blocks ahead to be fetched. The processor's own prefetching stops
+    // at each 4 KiB page and falls behind when every block takes work. A prefetch never faults,
+    // so the address may lie past the end of the text; it is made as an integer for that reason.
+    [[gnu::always_inline]] inline void PrefetchAhead(const char* block)
+    {
+        constexpr std::uintptr_t kDistance = 2048;
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(block) + kDistance));
+    }
+
     template <typename Scanner, int RangeCount>
     [[gnu::always_inline]] inline Insertions BlockInsertions(
-        const char* block, const LeadSet& leads, Carry& carry)
+        const char* block, LeadSet leads, Carry& carry)
     {
+        PrefetchAhead(block);
         return FindInsertions<RangeCount>(Scanner::template Masks<RangeCount>(
                                               reinterpret_cast<const unsigned char*>(block), leads),
             carry);
@@ -230,7 +243,7 @@ namespace {
     // that is a line break.
     template <typename Scanner, int RangeCount>
     [[gnu::always_inline]] inline Insertions LastBlockInsertions(
-        const char* block, std::size_t remaining, const LeadSet& leads, Carry& carry)
+        const char* block, std::size_t remaining, LeadSet leads, Carry& carry)
     {
         alignas(32) char last[kBlockSize] = {};
         if (remaining > 0)
@@ -250,8 +263,7 @@ namespace {
     }
 
     template <typename Scanner, int RangeCount>
-    [[gnu::always_inline]] inline std::size_t CountInsertions(
-        std::string_view text, const LeadSet& leads)
+    [[gnu::always_inline]] inline std::size_t CountInsertions(std::string_view text, LeadSet leads)
     {
         Carry carry;
         std::size_t count = 0;
@@ -278,7 +290,7 @@ namespace {
     // insertions, reading and writing nothing past the ends.
     template <typename Scanner, int RangeCount>
     [[gnu::always_inline]] inline void CopyNormalized(
-        std::string_view text, const LeadSet& leads, char* out)
+        std::string_view text, LeadSet leads, char* out)
     {
         const char* const data = text.data();
         const std::size_t size = text.size();
@@ -322,42 +334,41 @@ namespace {
     // The two passes for one kind of scanner, with the number of lead-byte ranges fixed at
     // compile time so that a code page without lead bytes does no lead work at all.
     struct Kernels {
-        std::size_t (*count[3])(std::string_view, const LeadSet&);
-        void (*copy[3])(std::string_view, const LeadSet&, char*);
+        std::size_t (*count[3])(std::string_view, LeadSet);
+        void (*copy[3])(std::string_view, LeadSet, char*);
     };
 
-    template <int RangeCount> std::size_t CountScalar(std::string_view text, const LeadSet& leads)
+    template <int RangeCount> std::size_t CountScalar(std::string_view text, LeadSet leads)
     {
         return CountInsertions<ScalarScanner, RangeCount>(text, leads);
     }
 
-    template <int RangeCount>
-    void CopyScalar(std::string_view text, const LeadSet& leads, char* out)
+    template <int RangeCount> void CopyScalar(std::string_view text, LeadSet leads, char* out)
     {
         CopyNormalized<ScalarScanner, RangeCount>(text, leads, out);
     }
 
 #if PLENMOR_X86_VECTORS
-    template <int RangeCount> std::size_t CountSse2(std::string_view text, const LeadSet& leads)
+    template <int RangeCount> std::size_t CountSse2(std::string_view text, LeadSet leads)
     {
         return CountInsertions<Sse2Scanner, RangeCount>(text, leads);
     }
 
-    template <int RangeCount> void CopySse2(std::string_view text, const LeadSet& leads, char* out)
+    template <int RangeCount> void CopySse2(std::string_view text, LeadSet leads, char* out)
     {
         CopyNormalized<Sse2Scanner, RangeCount>(text, leads, out);
     }
 
     template <int RangeCount>
     [[gnu::target("avx2"), gnu::flatten]] std::size_t CountAvx2(
-        std::string_view text, const LeadSet& leads)
+        std::string_view text, LeadSet leads)
     {
         return CountInsertions<Avx2Scanner, RangeCount>(text, leads);
     }
 
     template <int RangeCount>
     [[gnu::target("avx2"), gnu::flatten]] void CopyAvx2(
-        std::string_view text, const LeadSet& leads, char* out)
+        std::string_view text, LeadSet leads, char* out)
     {
         CopyNormalized<Avx2Scanner, RangeCount>(text, leads, out);
     }
@@ -385,15 +396,14 @@ namespace {
         return scalar;
     }
 
+#if PLENMOR_X86_VECTORS
+    // Whether the processor (and the system, which must save the wider registers) runs AVX2.
     bool HasAvx2()
     {
-#if PLENMOR_X86_VECTORS
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
-#else
-        return false;
-#endif
     }
+#endif
 
     // The widest scanner this processor runs, chosen once.
     const Kernels& ChosenKernels()
