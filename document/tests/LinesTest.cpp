@@ -77,20 +77,18 @@ namespace {
     TEST_P(Append, FailsWithoutChangeWhenTheLinesDoNotFit)
     {
         const std::string& result = GetParam().result;
+        RecordingArea full(GetParam().document, result.size());
+        AppendLines(full, RecordingArea(GetParam().buffer));
+        EXPECT_EQ(ReadText(full), result) << "exactly full is no failure";
         if (result.size() == GetParam().document.size())
-            GTEST_SKIP() << "nothing is written";
+            return; // nothing to write, so nothing that could not fit
         for (const std::size_t capacity : { result.size() - 1, GetParam().document.size() }) {
             RecordingArea document(GetParam().document, capacity);
-            RecordingArea buffer(GetParam().buffer);
-            EXPECT_EQ(
-                FailureOf([&] { AppendLines(document, buffer); }), "Text exceeds memo capacity");
+            EXPECT_EQ(FailureOf([&] { AppendLines(document, RecordingArea(GetParam().buffer)); }),
+                "Text exceeds memo capacity");
             EXPECT_EQ(ReadText(document), GetParam().document);
             EXPECT_EQ(document.changes, 0);
         }
-        RecordingArea fits(GetParam().document, result.size());
-        RecordingArea buffer(GetParam().buffer);
-        AppendLines(fits, buffer);
-        EXPECT_EQ(ReadText(fits), result) << "exactly full is no failure";
     }
 
     INSTANTIATE_TEST_SUITE_P(Documents, Append,
