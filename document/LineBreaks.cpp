@@ -5,7 +5,8 @@
 // integer arithmetic on those masks then finds where a CR or LF is no line break because it is
 // the second byte of a double-byte character, and where a byte must be inserted: an LF after a
 // CR that no LF follows, a CR before an LF that no CR precedes. The counting pass only counts
-// those places; the copying pass copies the runs of bytes between them in bulk.
+// those places; the copying pass copies the text in whole blocks and patches the inserted bytes
+// in, so that its work depends on the number of blocks and insertions, not on the bytes.
 //
 // Which CR or LF is a trail byte follows from the lead-range bytes before it alone: after a byte
 // outside the lead ranges the next byte always begins a character, and a run of k lead-range
@@ -66,12 +67,14 @@ namespace {
 
     // What the scan carries from one block to the next.
     struct Carry {
-        Mask leadRunOdd = 0; // 1 when the block ended in a run of lead-range bytes of odd length
+        // 1 when the text so far ends in a run of lead-range bytes of odd length
+        Mask leadRunOdd = 0;
         Mask crBreak = 0; // 1 when the block's last byte is a CR that is a line break
     };
 
     // Where bytes go in: bit i of insertCr means a CR is written before byte i, bit i of insertLf
-    // an LF. Byte i may be one past the block (the end of the text), never both kinds at once.
+    // an LF; never both at once. In the text's last block a bit may stand for the place just
+    // past the text's end.
     struct Insertions {
         Mask insertCr;
         Mask insertLf;

@@ -174,9 +174,14 @@ namespace {
             filled += static_cast<std::size_t>(got);
         }
         const void* nul = std::memchr(bytes.data(), '\0', filled);
-        bytes.resize(nul != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data())
-                : filled);
+        const std::size_t kept = nul != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data())
+            : filled;
+        if (kept < bytes.size()) {
+            // The text may go into the area as it is; it should not keep the room of the rest.
+            bytes.resize(kept);
+            bytes.shrink_to_fit();
+        }
         return bytes;
     }
 
