@@ -7,7 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <locale.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,25 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// The child's exit status. A program that has not ended after a minute is hanging: it is killed,
+// so that the test fails instead of blocking the run.
+int WaitFor(pid_t child)
+{
+    constexpr auto kPatience = std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "plenmor-join did not end within a minute; killed";
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return status;
 }
 
 // A temporary folder holding the files of one test, and the program run inside it.
@@ -122,8 +143,7 @@ protected:
             ADD_FAILURE() << "cannot start " << PLENMOR_JOIN_PROGRAM << ": error " << spawnError;
             return result;
         }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0) { }
+        const int status = WaitFor(child);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (!standardOutputPath)
             result.standardOutput = ReadFile(outputCapture);
@@ -137,6 +157,14 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 // Joined output: files 1.txt, 2.txt, ... with the given bytes, joined in that order.
+
+std::string Repeated(const std::string& piece, std::size_t count)
+{
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i)
+        result += piece;
+    return result;
+}
 
 struct JoinCase {
     const char* name;
@@ -199,6 +227,9 @@ const JoinCase kJoinCases[] = {
     { "DocumentOfOnlyBreaksIsNotEmpty", "GBK", { "\n", "a\n" }, "\r\na\r\n" },
     { "FileOfOnlyBreaksAppendsEmptyLines", "GBK", { "x", "\r\n\r\n", "y" }, "x\r\n\r\ny\r\n" },
     { "NoFilesButEmptyOnesGiveNothing", "GBK", { "", "", "\0x"s }, "" },
+    // A file far larger than the ones before it outgrows the room reserved for the document.
+    { "LargeFileAfterSmallOnes", "GBK", { "a", "b", std::string(300000, '\n') },
+        "a\r\nb" + Repeated("\r\n", 300000) },
 
     // Double-byte characters under GBK: a lead byte takes the byte after it.
     { "GbkLinesKeepTheirBytes", "GBK", { "\xC4\xE3\xBA\xC3\n\xCA\xC0\xBD\xE7", "\xD6\xD0\r" },
@@ -290,6 +321,17 @@ TEST_F(JoinFixture, OutputOptionFormsWriteTheFile)
     EXPECT_EQ(Read("out1"), "a\r\n");
     EXPECT_EQ(Read("out2"), "a\r\n");
     EXPECT_EQ(Read("out3"), "a\r\n");
+}
+
+// Nothing is written before every file has been read, so the output may replace an input.
+TEST_F(JoinFixture, OutputMayBeOneOfTheInputs)
+{
+    Write("all.txt", "a\n");
+    Write("more.txt", "b\n");
+    const RunResult result = Run({ "-o", "all.txt", "all.txt", "more.txt", "all.txt" });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(Read("all.txt"), "a\r\nb\r\na\r\n");
 }
 
 TEST_F(JoinFixture, HelpExplainsTheUsage)
