@@ -54,7 +54,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f s", us / 1e6 }'; }
 
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
-cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
+cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=() null_wall=()
 for ((run = 1; run <= runs; ++run)); do
     measure "$output/cat.txt" cat "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
@@ -65,10 +65,15 @@ for ((run = 1; run <= runs; ++run)); do
     measure /dev/null "$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     file_wall+=("$w") file_cpu+=("$c")
+    # Building the document without writing it, to show where the time goes.
+    measure /dev/null "$join" --code-page GBK "${files[@]}" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    null_wall+=("$w")
 done
 cat_time=$(median "${cat_wall[@]}")
 join_time=$(median "${join_wall[@]}")
 join_file_time=$(median "${file_wall[@]}")
+join_null_time=$(median "${null_wall[@]}")
 cat_cpu_time=$(median "${cat_cpu[@]}")
 join_cpu_time=$(median "${join_cpu[@]}")
 
@@ -138,6 +143,7 @@ echo "wall-clock medians of $runs runs (all runs in microseconds), processor tim
 echo "  cat > file:           $(seconds "$cat_time") [$(seconds "$cat_cpu_time")] (${cat_wall[*]})"
 echo "  plenmor-join > file:  $(seconds "$join_time") [$(seconds "$join_cpu_time")] (${join_wall[*]})"
 echo "  plenmor-join -o file: $(seconds "$join_file_time") (${file_wall[*]})"
+echo "  plenmor-join > /dev/null: $(seconds "$join_null_time") (${null_wall[*]})"
 echo "peak memory:           $peak_kib KiB for $output_bytes output bytes"
 echo
 printf '%-46s %8s %9s  %s\n' measure figure target result
