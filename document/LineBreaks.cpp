@@ -220,14 +220,23 @@ namespace {
     };
 #endif
 
-    // Asks for the input some blocks ahead to be fetched. The processor's own prefetching stops
-    // at each 4 KiB page and falls behind when every block takes work. A prefetch never faults,
-    // so the address may lie past the end of the text; it is made as an integer for that reason.
+    // Asks for the memory some blocks ahead to be fetched, the input for reading and the output
+    // for writing. The processor's own prefetching stops at each 4 KiB page and falls behind
+    // when every block takes work. A prefetch never faults, so the address may lie past the end
+    // of the text; it is made as an integer for that reason.
+    constexpr std::uintptr_t kPrefetchDistance = 2048;
+
     [[gnu::always_inline]] inline void PrefetchAhead(const char* block)
     {
-        constexpr std::uintptr_t kDistance = 2048;
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(block) + kPrefetchDistance));
+    }
+
+    [[gnu::always_inline]] inline void PrefetchAheadForWriting(char* block)
+    {
         __builtin_prefetch(
-            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(block) + kDistance));
+            reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(block) + kPrefetchDistance),
+            1);
     }
 
     template <typename Scanner, int RangeCount>
@@ -302,6 +311,7 @@ namespace {
         for (; size - start >= 2 * kBlockSize; start += kBlockSize) {
             const Insertions insertions
                 = BlockInsertions<Scanner, RangeCount>(data + start, leads, carry);
+            PrefetchAheadForWriting(out);
             std::memcpy(out, data + start, kBlockSize);
             std::size_t shift = 0;
             for (Mask places = insertions.insertCr | insertions.insertLf; places != 0;
