@@ -25,8 +25,9 @@ TApplication::~TApplication()
 
 void TApplication::SetTitle(const QString& value)
 {
+    // Not Qt's application display name: some platforms append that to every window title, and
+    // the dialogs' captions ("注意") must stand alone.
     title = value;
-    setApplicationDisplayName(value);
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) { forms.push_back(std::move(form)); }

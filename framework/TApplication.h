@@ -20,7 +20,7 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // The caption of the error boxes; also the application's display name.
+    // The caption of the error boxes.
     const QString& Title() const noexcept { return title; }
     void SetTitle(const QString& value);
 
