@@ -20,7 +20,9 @@ class QShowEvent;
 // text operations write comes back from Text() unchanged, also bytes the code page does not
 // define, a lone CR or LF and a lead byte before a line break (the view shows those as escape
 // characters, see ByteTextCodec). A CR LF pair is a line break of the view; Enter and Shift+Enter
-// insert CR LF; typed and pasted characters the code page cannot hold become "?".
+// insert CR LF; typed and pasted characters the code page cannot hold become "?". Copying puts
+// line breaks on the clipboard as CR LF, and pasting keeps a lone CR or LF as that byte, so a copy
+// pasted back gives the same bytes.
 //
 // Settings of an 8-bit multi-line edit control: wrap at word breaks (a word wider than the area
 // breaks anywhere), no scroll bars (the view follows the caret), Tab moves the focus on, a sunken
@@ -55,6 +57,7 @@ public:
     void BeginUpdate() override;
     void EndUpdate() override;
 
+    // The most bytes the text operations let the memo hold; 1 GiB unless set.
     void SetCapacity(std::size_t bytes);
     const plenmor::CodePage& CodePage() const;
 
