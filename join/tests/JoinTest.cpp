@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -350,7 +351,7 @@ TEST_F(JoinFixture, HelpExplainsTheUsage)
 
 struct FailureCase {
     const char* name;
-    std::vector<std::string> arguments; // run in a folder holding good.txt, old.txt and sub/
+    std::vector<std::string> arguments; // run where good.txt, old.txt, sub/ and fifo are
     int exitCode;
     std::string message;
     const char* standardOutput = nullptr; // a path to send standard output to, else captured
@@ -367,6 +368,7 @@ TEST_P(Failure, ReportsAndLeavesTheOutputAsItWas)
     Write("good.txt", "good\n");
     Write("old.txt", oldContent);
     fs::create_directory(folder / "sub");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
 
     const std::optional<std::string> standardOutput = failureCase.standardOutput
         ? std::optional<std::string>(failureCase.standardOutput)
@@ -391,6 +393,8 @@ const FailureCase kFailureCases[] = {
         "plenmor-join: Cannot open file /nonexistent/plenmor/x.txt.\n" },
     { "Folder", { "-o", "old.txt", "good.txt", "sub" }, 1,
         "plenmor-join: Cannot open file sub.\n" },
+    { "FifoFailsAtOnce", { "-o", "old.txt", "good.txt", "fifo" }, 1,
+        "plenmor-join: Cannot open file fifo.\n" },
     { "NameEndingInFullStopGetsNoOther", { "-o", "old.txt", "missing." }, 1,
         "plenmor-join: Cannot open file missing.\n" },
     { "NameEndingBelowFullStopGetsNone", { "-o", "old.txt", "-" }, 1,
