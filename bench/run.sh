@@ -27,6 +27,8 @@ python3 "$here/make_join_data.py" --files "${FILES:-200}" --total-mb "${TOTAL_MB
 files=("$input"/*.txt)
 rm -rf "$output"
 mkdir -p "$output"
+# The joined outputs are as large as the input; only the generated input is kept for next time.
+trap 'rm -f "$output"/*.txt' EXIT
 
 # Everything is read from the page cache, as cat will read it: one untimed pass first.
 cat "${files[@]}" >/dev/null
