@@ -1,8 +1,13 @@
 // Throughput of adding text in memory (line-break normalisation, then appending the lines to a
 // document) against memcpy of the same bytes, for ASCII-heavy and for GBK-heavy text.
+//
+// The program runs with plenmor-join's allocator settings, so that the file-sized benchmarks
+// measure what the joiner does with each file. Blocks of more than 32 MiB, such as the 64 MB
+// text of the other benchmarks, are mapped afresh each time with these settings as without them.
 #include "document/ByteTextArea.h"
 #include "document/CodePage.h"
 #include "document/TextOperations.h"
+#include "join/AllocatorTuning.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,8 +153,8 @@ void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
 }
 
 // The same, with the text cut into files of 2 MiB, about the size of the files the joiner meets:
-// each piece is normalised into the buffer and appended on its own, so the blocks for the
-// normalised text are of a size the allocator reuses instead of mapping fresh memory each time.
+// each piece is normalised into the buffer and appended on its own. With the joiner's allocator
+// settings the blocks of one piece reuse the memory of the piece before.
 void NormalizeAndAppendFiles(benchmark::State& state, Flavour flavour)
 {
     constexpr std::size_t kFileSize = std::size_t { 2 } << 20;
@@ -182,4 +187,13 @@ BENCHMARK_CAPTURE(NormalizeAndAppend, gbk, Flavour::Gbk)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(NormalizeAndAppendFiles, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NormalizeAndAppendFiles, gbk, Flavour::Gbk)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    plenmor::TuneAllocatorForJoining();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

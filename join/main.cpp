@@ -1,11 +1,10 @@
 // plenmor-join: joins text files from the command line with the window's own add rule.
+#include "AllocatorTuning.h"
 #include "Join.h"
 #include "JoinOptions.h"
 
 #include "document/TextError.h"
 #include "document/TextOperations.h"
-
-#include <malloc.h>
 
 #include <clocale>
 #include <cstdio>
@@ -17,19 +16,6 @@
 namespace {
 
 constexpr std::string_view kProgramName = "plenmor-join";
-
-// Every file passes through two blocks of about its size: the bytes read and the normalised
-// text. By default glibc maps blocks of more than 128 KiB (raised step by step up to 32 MiB) as
-// fresh memory and unmaps them when freed, so that every file faulted in new zeroed pages.
-// Taking blocks of up to 32 MiB (the most glibc allows) from the heap, and keeping freed heap
-// memory instead of handing it back, lets each file reuse the pages of the one before. The
-// document itself is larger and is still mapped on its own.
-void TuneAllocator()
-{
-    constexpr int kLargestHeapBlock = 32 << 20;
-    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
-}
 
 std::vector<std::string_view> Arguments(int argc, char** argv)
 {
@@ -76,7 +62,7 @@ void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    TuneAllocator();
+    plenmor::TuneAllocatorForJoining();
 
     plenmor::JoinOptions options;
     try {
