@@ -93,7 +93,9 @@ identical=yes
 cmp "$output/join.txt" "$output/expected.txt" >&2 || identical=no
 cmp "$output/join-o.txt" "$output/expected.txt" >&2 || identical=no
 
-# In-memory throughput, median of three repetitions.
+# In-memory throughput, median of three repetitions. Google Benchmark counts bytes per second of
+# processor time, which other programs on a shared machine disturb less than the clock. The
+# benchmark program runs with plenmor-join's allocator settings (see NormalizeBench.cpp).
 echo "running plenmor-bench" >&2
 "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$output/bench.json" --benchmark_out_format=json >&2
