@@ -25,6 +25,20 @@ namespace {
             ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 
+    // Sets the string's length without writing zeros first: the caller writes every byte anyway,
+    // and for a text of many megabytes the zero fill is a whole extra pass over memory. Where the
+    // library cannot skip it, the string is filled as usual.
+    void SizeWithoutFilling(std::string& text, std::size_t size)
+    {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+        // The length is returned from our own `size`, not from the argument: GCC 12's library
+        // passes the grown capacity there when it has to reallocate.
+        text.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
+#else
+        text.resize(size);
+#endif
+    }
+
 } // namespace
 
 std::string StringForText(std::size_t size)
@@ -34,7 +48,7 @@ std::string StringForText(std::size_t size)
         text.reserve(size);
         AdviseHugePages(text.data(), size);
     }
-    text.resize(size);
+    SizeWithoutFilling(text, size);
     return text;
 }
 
