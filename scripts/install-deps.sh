@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     libgtest-dev libbenchmark-dev
     fonts-arphic-uming
-    xvfb xauth x11-utils imagemagick desktop-file-utils
+    xvfb xauth desktop-file-utils
     locales util-linux coreutils time
 )
 export DEBIAN_FRONTEND=noninteractive
