@@ -7,8 +7,6 @@
 #include "document/CodePage.h"
 #include "document/TextOperations.h"
 
-#include <QFile>
-
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -20,13 +18,6 @@ constexpr int kClearIcon = 108;
 
 // The bytes of a text in the locale's code page.
 std::string InCodePage(QStringView text) { return ToCodePage(text, plenmor::CodePage::System()); }
-
-// A file name as a question shows it. Names are the file system's bytes; a question is text in
-// the code page, so the name is converted into it (in a UTF-8 locale it stays as it is).
-std::string NameInCodePage(const std::string& fileName)
-{
-    return InCodePage(QFile::decodeName(QByteArray::fromStdString(fileName)));
-}
 
 } // namespace
 
@@ -131,8 +122,8 @@ void TForm1::RzBitBtn1Click(QObject*)
     if (!OpenDialog1->Execute())
         return;
     const std::string fileName = OpenDialog1->FileName();
-    const std::string question
-        = InCodePage(u"确定加载文档 ") + NameInCodePage(fileName) + InCodePage(u" 吗？");
+    const std::string question = InCodePage(u"确定加载文档 ")
+        + FileNameInCodePage(fileName, plenmor::CodePage::System()) + InCodePage(u" 吗？");
     if (!Confirm(question))
         return;
     plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName);

@@ -3,6 +3,8 @@
 
 #include "CodePage.h"
 
+#include <algorithm>
+
 namespace plenmor {
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
         text.append(fileName);
         return text;
     }
+
+    std::string_view Message(const std::exception& failure) noexcept { return failure.what(); }
 
     // Where the last character of the text starts, reading from the front: a lead byte and the
     // byte after it are one character, so the second byte of a double-byte character, which may
@@ -32,14 +36,32 @@ namespace {
 
 } // namespace
 
+TextError::TextError(std::string_view message, std::string_view fileName)
+    : std::runtime_error(WithFileName(message, fileName))
+    , fileNameStart(message.size())
+{
+}
+
+std::string_view TextError::FileName() const noexcept
+{
+    const std::string_view message = Message(*this);
+    return fileNameStart < message.size() ? message.substr(fileNameStart) : std::string_view();
+}
+
+std::string_view TextError::MessageBeforeFileName() const noexcept
+{
+    const std::string_view message = Message(*this);
+    return message.substr(0, std::min(fileNameStart, message.size()));
+}
+
 TextError TextError::CannotOpenFile(std::string_view fileName)
 {
-    return TextError(WithFileName("Cannot open file ", fileName));
+    return TextError("Cannot open file ", fileName);
 }
 
 TextError TextError::CannotCreateFile(std::string_view fileName)
 {
-    return TextError(WithFileName("Cannot create file ", fileName));
+    return TextError("Cannot create file ", fileName);
 }
 
 TextError TextError::TextExceedsCapacity() { return TextError("Text exceeds memo capacity"); }

@@ -4,6 +4,7 @@
 #include "ByteTextCodec.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringDecoder>
 
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
@@ -13,6 +14,12 @@ QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
     if (!decoder.isValid())
         return QString::fromLatin1(view);
     return decoder.decode(view);
+}
+
+std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& codePage)
+{
+    const QByteArray name(fileName.data(), static_cast<qsizetype>(fileName.size()));
+    return ToCodePage(QFile::decodeName(name), codePage);
 }
 
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage)

@@ -17,3 +17,8 @@ QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage);
 // The text as bytes of the code page. A character the code page cannot hold becomes "?", as in
 // an 8-bit text control; a line break becomes CR LF.
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage);
+
+// A file name as questions and error boxes show it. Names are the file system's bytes; shown
+// texts are in the code page, so the name is converted into it (in a UTF-8 locale it stays as
+// it is).
+std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& codePage);

@@ -1,6 +1,7 @@
 // The application object: title, main form, message loop and the application-wide error box.
 #include "TApplication.h"
 
+#include "CodePageText.h"
 #include "Dialogs.h"
 #include "TForm.h"
 
@@ -43,6 +44,11 @@ std::string FailureMessage(const std::exception& failure)
 {
     if (dynamic_cast<const std::bad_alloc*>(&failure))
         return plenmor::TextError::OutOfMemory().what();
+    // A file name in a message is shown as the question before it showed it.
+    if (const auto* textError = dynamic_cast<const plenmor::TextError*>(&failure)) {
+        return std::string(textError->MessageBeforeFileName())
+            + FileNameInCodePage(textError->FileName(), plenmor::CodePage::System());
+    }
     return failure.what();
 }
 

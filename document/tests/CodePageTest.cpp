@@ -170,5 +170,27 @@ namespace {
             return name;
         });
 
+    // The window converts the file name of a message on its own, so the name must be exactly
+    // the part the message ends with, and messages without one must give none.
+    TEST(MessageParts, SplitAtTheFileName)
+    {
+        const struct {
+            TextError error;
+            std::string_view before;
+            std::string_view fileName;
+        } cases[] = {
+            { TextError::CannotOpenFile("/tmp/\xE5\x90\x88.txt"), "Cannot open file ",
+                "/tmp/\xE5\x90\x88.txt" },
+            { TextError::CannotCreateFile("a b "), "Cannot create file ", "a b " },
+            { TextError::CannotOpenFile(""), "Cannot open file ", "" },
+            { TextError::StreamWriteError(), "Stream write error", "" },
+        };
+        for (const auto& [error, before, fileName] : cases) {
+            EXPECT_EQ(error.MessageBeforeFileName(), before);
+            EXPECT_EQ(error.FileName(), fileName);
+            EXPECT_EQ(std::string(before) + std::string(fileName), error.what());
+        }
+    }
+
 } // namespace
 } // namespace plenmor

@@ -51,6 +51,7 @@ private slots:
     void addDeclinedQuestionChangesNothing();
     void addQuestionShowsWholeName_data();
     void addQuestionShowsWholeName();
+    void errorBoxShowsFileNameAsTheQuestionDoes();
     void addUnreadableFileShowsErrorAndKeepsDocument_data();
     void addUnreadableFileShowsErrorAndKeepsDocument();
 
@@ -231,6 +232,21 @@ void CommandsTest::addQuestionShowsWholeName()
     QCOMPARE(window->dialogs.Questions(),
         QList<QByteArray> { AddPrefix() + folder + expectedName + AddSuffix() });
     QCOMPARE(window->dialogs.MessageBoxes().front().caption, QStringLiteral("注意"));
+}
+
+void CommandsTest::errorBoxShowsFileNameAsTheQuestionDoes()
+{
+    // File names are the file system's bytes (UTF-8); under a GBK locale both the question and
+    // the error box show the name converted into the code page, not its raw bytes.
+    const std::string path = window->Path(QStringLiteral("缺少.txt"));
+    const QByteArray folder = QFile::encodeName(window->folder.path()) + '/';
+    const QByteArray shownName = folder + ForLocale("缺少.txt", "\xc8\xb1\xc9\xd9.txt");
+
+    window->Add(path);
+
+    QCOMPARE(
+        window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + shownName + AddSuffix() });
+    QCOMPARE(window->dialogs.Errors(), QList<QByteArray> { "Cannot open file " + shownName + "." });
 }
 
 void CommandsTest::addUnreadableFileShowsErrorAndKeepsDocument_data()
