@@ -133,8 +133,8 @@ void Normalize(benchmark::State& state, Flavour flavour)
 // What adding a file costs once its bytes are read: the text is normalised into the buffer, the
 // buffer's lines are appended to a document that ends with a line break, and the buffer is
 // emptied. The document keeps its room between iterations (emptied, not freed), as the joiner's
-// document has its room reserved ahead; the normalised text is a new allocation each time, as
-// it is for every loaded file.
+// document has its room reserved ahead; the text is normalised into the room the buffer holds
+// from the file before, as loading does.
 void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
 {
     const std::string& text = Text(flavour);
@@ -144,7 +144,7 @@ void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
     for (auto _ : state) {
         plenmor::ClearText(document);
         document.AppendText("x\r\n");
-        buffer.ReplaceText(plenmor::NormalizeLineBreaks(text, Gbk()));
+        plenmor::ReplaceWithNormalized(buffer, text, Gbk());
         plenmor::AppendLines(document, buffer);
         plenmor::ClearText(buffer);
         benchmark::DoNotOptimize(plenmor::ReadText(document).data());
@@ -166,7 +166,7 @@ void NormalizeAndAppendFiles(benchmark::State& state, Flavour flavour)
         plenmor::ClearText(document);
         document.AppendText("x\r\n");
         for (std::size_t start = 0; start < text.size(); start += kFileSize) {
-            buffer.ReplaceText(plenmor::NormalizeLineBreaks(text.substr(start, kFileSize), Gbk()));
+            plenmor::ReplaceWithNormalized(buffer, text.substr(start, kFileSize), Gbk());
             plenmor::AppendLines(document, buffer);
             plenmor::ClearText(buffer);
         }

@@ -17,6 +17,7 @@ public:
     std::string_view Text() const noexcept override { return text; }
     std::size_t Capacity() const noexcept override { return capacity; }
     void ReplaceText(std::string newText) override { text = std::move(newText); }
+    void ReplaceTextWith(std::size_t size, const std::function<void(char*)>& write) override;
     void AppendText(std::string_view bytes) override { text.append(bytes); }
     void AppendJoined(std::string_view first, std::string_view second) override
     {

@@ -453,6 +453,11 @@ std::string NormalizeLineBreaks(std::string_view bytes, const CodePage& codePage
 
 namespace detail {
 
+    void NormalizeInto(std::string_view bytes, const CodePage& codePage, char* destination)
+    {
+        ChosenKernels().copy[codePage.LeadRangeCount()](bytes, LeadSetOf(codePage), destination);
+    }
+
     std::string NormalizeToLength(
         std::string_view bytes, std::size_t normalizedLength, const CodePage& codePage)
     {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CodePage.h"
+#include "TextArea.h"
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,13 @@ namespace plenmor::detail {
 // NormalizedLength gives for these bytes.
 std::string NormalizeToLength(
     std::string_view bytes, std::size_t normalizedLength, const CodePage& codePage);
+
+// The copying pass into `destination`, which has room for what NormalizedLength gives.
+void NormalizeInto(std::string_view bytes, const CodePage& codePage, char* destination);
+
+// ReplaceWithNormalized for bytes the caller owns and gives up: when no line break needs
+// rewriting, the string itself becomes the area's text.
+void ReplaceWithNormalized(TextArea& area, std::string&& bytes, const CodePage& codePage);
 
 // The ways of finding line breaks: a byte at a time, and with the vector units of the processor.
 // NormalizeLineBreaks uses the last of AvailableLineBreakScanners(); the tests check each one.

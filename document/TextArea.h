@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ public:
 
     // Replaces the whole text; caret, selection and undo history start afresh.
     virtual void ReplaceText(std::string text) = 0;
+
+    // Replaces the whole text by `size` bytes that `write` puts at the address it is given, as
+    // ReplaceText does. Areas that can reuse the room they hold override it, so that a large
+    // text is not written into fresh memory each time. `write` must not read the area's text.
+    virtual void ReplaceTextWith(std::size_t size, const std::function<void(char*)>& write);
 
     // Writes bytes at the end of the text, leaves the caret after them, and keeps the user's undo
     // from taking them back.

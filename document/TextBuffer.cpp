@@ -1,6 +1,8 @@
 // Strings for large texts that are about to be written whole.
 #include "TextBuffer.h"
 
+#include "TextArea.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -25,21 +27,20 @@ namespace {
             ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 
-    // Sets the string's length without writing zeros first: the caller writes every byte anyway,
-    // and for a text of many megabytes the zero fill is a whole extra pass over memory. Where the
-    // library cannot skip it, the string is filled as usual.
-    void SizeWithoutFilling(std::string& text, std::size_t size)
-    {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-        // The length is returned from our own `size`, not from the argument: GCC 12's library
-        // passes the grown capacity there when it has to reallocate.
-        text.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
-#else
-        text.resize(size);
-#endif
-    }
-
 } // namespace
+
+// The caller writes every byte anyway, and for a text of many megabytes the zero fill is a whole
+// extra pass over memory. Where the library cannot skip it, the string is filled as usual.
+void SizeWithoutFilling(std::string& text, std::size_t size)
+{
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The length is returned from our own `size`, not from the argument: GCC 12's library
+    // passes the grown capacity there when it has to reallocate.
+    text.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
+#else
+    text.resize(size);
+#endif
+}
 
 std::string StringForText(std::size_t size)
 {
@@ -53,3 +54,14 @@ std::string StringForText(std::size_t size)
 }
 
 } // namespace plenmor::detail
+
+namespace plenmor {
+
+void TextArea::ReplaceTextWith(std::size_t size, const std::function<void(char*)>& write)
+{
+    std::string text = detail::StringForText(size);
+    write(text.data());
+    ReplaceText(std::move(text));
+}
+
+} // namespace plenmor

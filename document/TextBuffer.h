@@ -11,4 +11,8 @@ namespace plenmor::detail {
 // ordinary pages cost more than writing the text itself.
 std::string StringForText(std::size_t size);
 
+// Sets the string's length to `size` without writing zeros first, for a text that is written
+// over right away.
+void SizeWithoutFilling(std::string& text, std::size_t size);
+
 } // namespace plenmor::detail

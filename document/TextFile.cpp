@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 namespace plenmor {
 
@@ -185,27 +184,13 @@ namespace {
         return bytes;
     }
 
-    // The text the area would hold; empty optional when it holds exactly that already.
-    std::optional<std::string> LoadedText(const TextArea& area, const FileHandle& file,
-        const std::string& fileName, const CodePage& codePage)
+    // Normalising never shortens a text, so a text that fits comes from at most `capacity`
+    // bytes before the first NUL. Reading one byte more shows whether the file goes on without
+    // a NUL; a file as large as 2 GiB or more is then never read whole.
+    std::size_t ReadLimit(const TextArea& area)
     {
-        // Normalising never shortens a text, so a text that fits comes from at most `capacity`
-        // bytes before the first NUL. Reading one byte more shows whether the file goes on
-        // without a NUL; a file as large as 2 GiB or more is then never read whole.
         const std::size_t capacity = area.Capacity();
-        const std::size_t limit = capacity == SIZE_MAX ? capacity : capacity + 1;
-        std::string bytes = ReadUpToNul(file, limit, fileName);
-        const std::size_t length = NormalizedLength(bytes, codePage);
-        const std::string_view held = area.Text();
-        if (length > capacity)
-            throw TextError::TextExceedsCapacity();
-        if (length == bytes.size())
-            return bytes == held ? std::nullopt : std::optional<std::string>(std::move(bytes));
-        std::string text = detail::NormalizeToLength(bytes, length, codePage);
-        bytes = std::string();
-        if (text == held)
-            return std::nullopt;
-        return text;
+        return capacity == SIZE_MAX ? capacity : capacity + 1;
     }
 
     // ---- Saving ----
@@ -399,9 +384,7 @@ void LoadTextFile(TextArea& area, const std::string& fileName, const CodePage& c
     detail::ReportingOutOfMemory([&] {
         const FileHandle file = OpenForLoading(fileName);
         const UpdateSuspension suspension(area);
-        std::optional<std::string> text = LoadedText(area, file, fileName, codePage);
-        if (text)
-            area.ReplaceText(std::move(*text));
+        detail::ReplaceWithNormalized(area, ReadUpToNul(file, ReadLimit(area), fileName), codePage);
     });
 }
 

@@ -2,6 +2,7 @@
 // and the add command's rule.
 #include "TextOperations.h"
 
+#include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
 #include "TextError.h"
 
@@ -29,6 +30,41 @@ namespace {
     {
         CheckRoomFor(area, area.Text().size(), first.size() + second.size());
         area.AppendJoined(first, second);
+    }
+
+    bool Overlaps(std::string_view bytes, std::string_view text) noexcept
+    {
+        const std::less<const char*> before;
+        return !bytes.empty() && !text.empty() && before(bytes.data(), text.data() + text.size())
+            && before(text.data(), bytes.data() + bytes.size());
+    }
+
+    // Normalises `bytes` into the area. `owned`, when given, holds those bytes and may become
+    // the area's text when no line break needs rewriting.
+    void ReplaceNormalized(
+        TextArea& area, std::string_view bytes, std::string* owned, const CodePage& codePage)
+    {
+        const std::size_t length = NormalizedLength(bytes, codePage);
+        if (length > area.Capacity())
+            throw TextError::TextExceedsCapacity();
+        const bool unchangedBytes = owned != nullptr && length == bytes.size();
+        const std::string_view held = area.Text();
+        if (length == held.size() || Overlaps(bytes, held)) {
+            // A text as long as the one held may equal it and must then leave the area
+            // untouched; bytes of the area's own text cannot be written over it. Either way the
+            // new text is made apart first.
+            std::string text = unchangedBytes ? std::move(*owned)
+                                              : detail::NormalizeToLength(bytes, length, codePage);
+            if (text != held)
+                area.ReplaceText(std::move(text));
+            return;
+        }
+        if (unchangedBytes) {
+            area.ReplaceText(std::move(*owned));
+            return;
+        }
+        area.ReplaceTextWith(length,
+            [&](char* destination) { detail::NormalizeInto(bytes, codePage, destination); });
     }
 
     // The number of CR LF pairs. Pairs cannot overlap, so every LF with a CR before it is one.
@@ -110,6 +146,16 @@ void AppendLines(TextArea& document, const TextArea& buffer)
 }
 
 void ClearText(TextArea& area) { area.Clear(); }
+
+void ReplaceWithNormalized(TextArea& area, std::string_view bytes, const CodePage& codePage)
+{
+    detail::ReportingOutOfMemory([&] { ReplaceNormalized(area, bytes, nullptr, codePage); });
+}
+
+void detail::ReplaceWithNormalized(TextArea& area, std::string&& bytes, const CodePage& codePage)
+{
+    ReplaceNormalized(area, bytes, &bytes, codePage);
+}
 
 void AddTextFile(
     TextArea& document, TextArea& buffer, const std::string& fileName, const CodePage& codePage)

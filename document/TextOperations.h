@@ -18,6 +18,13 @@ std::string NormalizeLineBreaks(std::string_view bytes, const CodePage& codePage
 // The length NormalizeLineBreaks gives for these bytes.
 std::size_t NormalizedLength(std::string_view bytes, const CodePage& codePage);
 
+// Replaces the area's text by these bytes with every line break in CR LF form, as loading does
+// once the file is read (bytes from a NUL on are the caller's to cut). A text equal to the one
+// held leaves the area untouched (caret, undo and all). Fails with "Text exceeds memo capacity",
+// the area unchanged, when the text does not fit.
+void ReplaceWithNormalized(
+    TextArea& area, std::string_view bytes, const CodePage& codePage = CodePage::System());
+
 // Replaces the area's text by the file's bytes: the text before the first NUL byte, line breaks
 // normalised. A text equal to the one held leaves the area untouched (caret, undo and all).
 // Fails with "Cannot open file %s" (the area unchanged) when the name is not a readable regular

@@ -131,6 +131,45 @@ namespace {
         }
     }
 
+    // The area's text is replaced in the room it already holds, so each round writes over what
+    // the round before left, longer or shorter.
+    TEST_P(Randomised, ReplacesWithNormalisedTextInTheRoomHeld)
+    {
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            RandomText random(seed, GetParam().alphabet);
+            ByteTextArea area;
+            for (int round = 0; round < 100; ++round) {
+                const std::string bytes = random.Make(random.Length());
+                ReplaceWithNormalized(area, bytes, codePage);
+                ASSERT_EQ(ReadText(area), reference::NormalizeLineBreaks(bytes, codePage))
+                    << "seed " << seed << ", round " << round;
+            }
+        }
+    }
+
+    // Bytes taken from the area's own text must not be written over while they are read.
+    TEST(ReplaceWithNormalized, TakesTheAreasOwnText)
+    {
+        const CodePage gbk = CodePage::FromName("GBK");
+        const struct {
+            std::string held;
+            std::size_t offset;
+            std::string expected;
+        } cases[] = {
+            { "a\nb\rc", 0, "a\r\nb\r\nc" },
+            { "xx\ny\n", 2, "\r\ny\r\n" },
+            { "a\r\nb", 0, "a\r\nb" },
+            { "\x81\nq\n", 0, "\x81\nq\r\n" },
+        };
+        for (const auto& [held, offset, expected] : cases) {
+            ByteTextArea area;
+            area.Reserve(64);
+            area.ReplaceText(held);
+            ReplaceWithNormalized(area, ReadText(area).substr(offset), gbk);
+            EXPECT_EQ(ReadText(area), expected) << "held " << held;
+        }
+    }
+
     INSTANTIATE_TEST_SUITE_P(CodePages, Randomised,
         ::testing::Values(RandomCase { "GBK", "\r\n\0a \x81\xB0\xFE\x40\x7F\x80\xFF"s },
             RandomCase { "Shift_JIS", "\r\n\0a \x81\x9F\xA0\xDF\xE0\xFC\xFD\x40"s },
