@@ -3,6 +3,7 @@
 
 #include "framework/CodePageText.h"
 #include "framework/Dialogs.h"
+#include "framework/HourGlass.h"
 
 #include "document/CodePage.h"
 #include "document/TextOperations.h"
@@ -126,6 +127,7 @@ void TForm1::RzBitBtn1Click(QObject*)
         + FileNameInCodePage(fileName, plenmor::CodePage::System()) + InCodePage(u" 吗？");
     if (!Confirm(question))
         return;
+    const HourGlass busy;
     plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName);
 }
 
@@ -137,8 +139,10 @@ void TForm1::RzBitBtn3Click(QObject*)
 
 void TForm1::RzBitBtn2Click(QObject*)
 {
-    if (SaveDialog1->Execute())
-        plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
+    if (!SaveDialog1->Execute())
+        return;
+    const HourGlass busy;
+    plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
 }
 
 bool TForm1::Confirm(const std::string& message) { return AskConfirmation(message); }

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 #include <memory>
 
@@ -52,6 +53,7 @@ private slots:
     void addQuestionShowsWholeName_data();
     void addQuestionShowsWholeName();
     void errorBoxShowsFileNameAsTheQuestionDoes();
+    void busyCursorEndsWithTheCommand();
     void addUnreadableFileShowsErrorAndKeepsDocument_data();
     void addUnreadableFileShowsErrorAndKeepsDocument();
 
@@ -247,6 +249,20 @@ void CommandsTest::errorBoxShowsFileNameAsTheQuestionDoes()
     QCOMPARE(
         window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + shownName + AddSuffix() });
     QCOMPARE(window->dialogs.Errors(), QList<QByteArray> { "Cannot open file " + shownName + "." });
+}
+
+void CommandsTest::busyCursorEndsWithTheCommand()
+{
+    // A cursor left busy after a failure would stay so for the rest of the run.
+    window->Add(window->Path(QStringLiteral("missing.txt")));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    window->Add(window->WriteFile("a.txt", "a"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    window->Export(window->Path(QStringLiteral("none/out.txt")));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    window->Export(window->Path(QStringLiteral("out.txt")));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(window->dialogs.Errors().size(), 2);
 }
 
 void CommandsTest::addUnreadableFileShowsErrorAndKeepsDocument_data()
