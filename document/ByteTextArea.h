@@ -3,8 +3,6 @@
 
 #include "TextArea.h"
 
-#include <functional>
-
 namespace plenmor {
 
 class ByteTextArea final : public TextArea {
@@ -23,7 +21,7 @@ public:
     {
         // Room is made before anything is written, so a failed allocation changes nothing. Pieces
         // of this very text would not survive the move to new room; they are joined first.
-        if (IsPartOfText(first) || IsPartOfText(second))
+        if (IsPartOf(first, text) || IsPartOf(second, text))
             return TextArea::AppendJoined(first, second);
         text.reserve(text.size() + first.size() + second.size());
         text.append(first).append(second);
@@ -35,13 +33,6 @@ public:
     void Reserve(std::size_t bytes) { text.reserve(bytes); }
 
 private:
-    bool IsPartOfText(std::string_view piece) const noexcept
-    {
-        const std::less_equal<const char*> notAfter;
-        return !piece.empty() && notAfter(text.data(), piece.data())
-            && notAfter(piece.data(), text.data() + text.size());
-    }
-
     std::string text;
     std::size_t capacity;
 };

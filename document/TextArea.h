@@ -9,6 +9,15 @@
 
 namespace plenmor {
 
+// Whether `piece` starts inside the memory of `text`, so that changing `text` could change it:
+// a text area given a piece of its own text must copy it before it writes.
+inline bool IsPartOf(std::string_view piece, std::string_view text) noexcept
+{
+    const std::less_equal<const char*> notAfter;
+    return !piece.empty() && notAfter(text.data(), piece.data())
+        && notAfter(piece.data(), text.data() + text.size());
+}
+
 // Counts and indexes of lines are signed 32-bit, as the text operations promise their callers.
 using LineIndex = std::int32_t;
 

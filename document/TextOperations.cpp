@@ -32,13 +32,6 @@ namespace {
         area.AppendJoined(first, second);
     }
 
-    bool Overlaps(std::string_view bytes, std::string_view text) noexcept
-    {
-        const std::less<const char*> before;
-        return !bytes.empty() && !text.empty() && before(bytes.data(), text.data() + text.size())
-            && before(text.data(), bytes.data() + bytes.size());
-    }
-
     // Normalises `bytes` into the area. `owned`, when given, holds those bytes and may become
     // the area's text when no line break needs rewriting.
     void ReplaceNormalized(
@@ -49,7 +42,7 @@ namespace {
             throw TextError::TextExceedsCapacity();
         const bool unchangedBytes = owned != nullptr && length == bytes.size();
         const std::string_view held = area.Text();
-        if (length == held.size() || Overlaps(bytes, held)) {
+        if (length == held.size() || IsPartOf(bytes, held)) {
             // A text as long as the one held may equal it and must then leave the area
             // untouched; bytes of the area's own text cannot be written over it. Either way the
             // new text is made apart first.

@@ -91,10 +91,9 @@ qsizetype CharacterLength(QStringView text, qsizetype index)
     return pair ? 2 : 1;
 }
 
-// The converter for a code page: its own name, or for a bare Windows number "cp" and
-// "windows-" before it; Latin-1, which maps every byte to a character and back, when Qt knows
-// none of these.
-QByteArray ConverterNameFor(const plenmor::CodePage& codePage)
+} // namespace
+
+QByteArray ByteTextCodec::ConverterNameFor(const plenmor::CodePage& codePage)
 {
     const QByteArray name = QByteArray::fromStdString(codePage.Name());
     const bool number = !name.isEmpty()
@@ -108,8 +107,6 @@ QByteArray ConverterNameFor(const plenmor::CodePage& codePage)
     }
     return "ISO-8859-1";
 }
-
-} // namespace
 
 ByteTextCodec::ByteTextCodec(const plenmor::CodePage& codePage)
     : codePage(codePage)

@@ -33,6 +33,11 @@ public:
     // The name of the converter in use, e.g. "GBK"; "ISO-8859-1" for a code page without one.
     QString ConverterName() const;
 
+    // The name Qt's converters know the code page by: its own name, or for a bare Windows number
+    // "cp" or "windows-" before it; Latin-1, which maps every byte to a character and back, when
+    // Qt knows none of these.
+    static QByteArray ConverterNameFor(const plenmor::CodePage& codePage);
+
     // The shown form of `bytes`.
     QString Decode(std::string_view bytes) const;
     void AppendDecoded(QString& shown, std::string_view bytes) const;

@@ -10,9 +10,7 @@
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
 {
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QStringDecoder decoder(codePage.Name().c_str());
-    if (!decoder.isValid())
-        return QString::fromLatin1(view);
+    QStringDecoder decoder(ByteTextCodec::ConverterNameFor(codePage).constData());
     return decoder.decode(view);
 }
 

@@ -12,20 +12,11 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-#include <functional>
 #include <utility>
 
 namespace {
 
 constexpr char16_t kLineSeparator = 0x2028;
-
-// Whether `part` lies inside the memory of `whole`, so that changing `whole` would change it.
-bool Overlaps(std::string_view part, const std::string& whole)
-{
-    const std::less_equal<const char*> notAfter;
-    return !part.empty() && notAfter(whole.data(), part.data())
-        && notAfter(part.data(), whole.data() + whole.size());
-}
 
 } // namespace
 
@@ -119,7 +110,7 @@ void TMemo::AppendJoined(std::string_view first, std::string_view second)
 {
     if (first.empty() && second.empty())
         return;
-    if (Overlaps(first, bytes) || Overlaps(second, bytes)) {
+    if (plenmor::IsPartOf(first, bytes) || plenmor::IsPartOf(second, bytes)) {
         std::string joined(first);
         joined.append(second);
         AppendJoined(joined, {});
