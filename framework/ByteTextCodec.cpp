@@ -365,6 +365,26 @@ std::size_t ByteTextCodec::SourceLength(
     return std::clamp<std::size_t>(scratchBytes.size(), 1, rest.size());
 }
 
+std::size_t ByteTextCodec::SureCharacterStart(
+    std::string_view bytes, std::size_t from, std::size_t limit) const
+{
+    limit = std::min(limit, bytes.size());
+    for (std::size_t position = std::max<std::size_t>(from, 1); position < limit; ++position) {
+        const auto before = static_cast<unsigned char>(bytes[position - 1]);
+        const auto at = static_cast<unsigned char>(bytes[position]);
+        if (utf8) {
+            if ((at & 0xC0) != 0x80)
+                return position;
+        } else if (!codePage.HasLeadBytes()) {
+            return position;
+        } else if (!codePage.IsLeadByte(before)
+            && !(fourByteForms && before >= '0' && before <= '9')) {
+            return position;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool ByteTextCodec::IsEscape(QStringView shown, qsizetype index)
 {
     return IsEscapeAt(shown, index);
