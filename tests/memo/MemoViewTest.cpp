@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -97,6 +100,9 @@ private slots:
     void undoSteps_data();
     void undoSteps();
     void preeditIsShownInlineAndQueried();
+    void longLineIsWalkedAcrossItsPieces();
+    void dropsInsertTextButLeaveFilesToTheWindow();
+    void randomEditsMatchAByteModel_data();
     void randomEditsMatchAByteModel();
 };
 
@@ -384,15 +390,87 @@ void MemoViewTest::preeditIsShownInlineAndQueried()
     QCOMPARE(memo->CharacterRect(8).left(), memo->CaretRect().left());
 }
 
+// A line too long to lay out at once is laid out in pieces; the caret walks every character
+// across the cuts between them, and an edit near a cut keeps the bytes around it.
+void MemoViewTest::longLineIsWalkedAcrossItsPieces()
+{
+    const auto memo = MonospacedMemo(30);
+    const std::string unit = "\xD6\xD0\xCE\xC4\x81\r"; // two characters, two escapes
+    std::string bytes;
+    while (bytes.size() < 3 * MemoLayout::kLongLine)
+        bytes += unit;
+    memo->ReplaceText(bytes);
+    memo->SetSelection(MemoLayout::kPieceBytes - 600, MemoLayout::kPieceBytes - 600);
+
+    for (int step = 0; step < 1200; ++step) {
+        const Position before = memo->CaretPosition();
+        QTest::keyClick(memo.get(), Qt::Key_Right);
+        const Position offset = before % Position(unit.size());
+        const Position expected = before + (offset < 4 ? 2 : 1);
+        QCOMPARE(memo->CaretPosition(), expected);
+        QVERIFY(!memo->CaretRect().isEmpty());
+    }
+    const Position at = memo->CaretPosition();
+    QTest::keyClicks(memo.get(), u"ab"_s);
+    QTest::keyClick(memo.get(), Qt::Key_Backspace);
+    bytes.insert(static_cast<std::size_t>(at), "a");
+    QCOMPARE(BytesOf(memo->Text()), BytesOf(bytes));
+    QTest::keyClick(memo.get(), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(memo->contentsRect().contains(memo->CaretRect()));
+    QTest::keyClick(memo.get(), Qt::Key_Left);
+    QCOMPARE(memo->CaretPosition(), Length(*memo) - 1);
+}
+
+void MemoViewTest::dropsInsertTextButLeaveFilesToTheWindow()
+{
+    const auto memo = MonospacedMemo(30);
+    memo->ReplaceText("ab");
+    QMimeData text;
+    text.setText(u"中"_s);
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(u"/tmp/a.txt"_s) });
+    files.setText(u"/tmp/a.txt"_s);
+    const QPoint point = CentreOf(*memo, 1) - QPoint(2, 0);
+
+    for (QMimeData* data : { &files, &text }) {
+        QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo.get(), &enter);
+        QCOMPARE(enter.isAccepted(), data == &text);
+        QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo.get(), &drop);
+        QCOMPARE(drop.isAccepted(), data == &text);
+    }
+    QCOMPARE(BytesOf(memo->Text()),
+        QByteArray("a\xD6\xD0"
+                   "b"));
+}
+
+void MemoViewTest::randomEditsMatchAByteModel_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Position>("caret");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("short lines") << QByteArray(
+        "\xD6\xD0 ab\r\n\x81\r\ncd \n\rxy\xFF\r\n\xCE\xC4\xCE\xC4\xCE\xC4\xCE\xC4")
+                                 << Position { 0 } << 12;
+    // Edits around the cuts of a line that is laid out in pieces.
+    QTest::newRow("long line") << QByteArray("\xD6\xD0 ab\x81\r").repeated(6000) + "\r\nend"
+                               << MemoLayout::kPieceBytes - 20 << 60;
+}
+
 // Random keys and edits on the memo give the bytes the same edits give on a plain string: typed
 // and pasted text replaces the selection with its bytes, Backspace and Delete erase the selection
 // or one unit (a byte, a double-byte character or a CR LF) and nothing else.
 void MemoViewTest::randomEditsMatchAByteModel()
 {
-    const auto memo = MonospacedMemo(12);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Position, caret);
+    QFETCH(int, columns);
+    const auto memo = MonospacedMemo(columns);
     QRandomGenerator random(20261216);
-    std::string model = "\xD6\xD0 ab\r\n\x81\r\ncd \n\rxy\xFF\r\n\xCE\xC4\xCE\xC4\xCE\xC4\xCE\xC4";
+    std::string model = bytes.toStdString();
     memo->ReplaceText(model);
+    memo->SetSelection(caret, caret);
     const struct {
         QString text;
         std::string bytes;
@@ -409,7 +487,7 @@ void MemoViewTest::randomEditsMatchAByteModel()
     };
 
     for (int step = 0; step < 2000; ++step) {
-        const Position caret = memo->CaretPosition();
+        caret = memo->CaretPosition();
         const auto start = static_cast<std::size_t>(std::min(caret, memo->AnchorPosition()));
         const auto end = static_cast<std::size_t>(std::max(caret, memo->AnchorPosition()));
         const std::string before = model;
@@ -454,8 +532,7 @@ void MemoViewTest::randomEditsMatchAByteModel()
             break;
         }
         }
-        QVERIFY2(BytesOf(memo->Text()) == BytesOf(model),
-            qPrintable(u"step %1, action %2"_s.arg(step).arg(action)));
+        QVERIFY2(memo->Text() == model, qPrintable(u"step %1, action %2"_s.arg(step).arg(action)));
         QVERIFY(memo->CaretPosition() >= 0 && memo->CaretPosition() <= Length(*memo));
     }
 }
