@@ -336,9 +336,7 @@ void TMemo::FollowCaret() const
     followCaret = false;
     const Row caretRow = RowOf(caret);
     const Row topRow = TopRow();
-    const bool above = caretRow.piece.start < topRow.piece.start
-        || (caretRow.piece == topRow.piece && caretRow.row < topRow.row);
-    if (above) {
+    if (IsBefore(caretRow, topRow)) {
         top = layout.LaidOut(caretRow.piece).RowStart(caretRow.row);
         return;
     }
@@ -376,15 +374,36 @@ void TMemo::SettleView() const
         FollowCaret();
 }
 
+// The first row of the last page: from there on the rows up to the end fill the view.
+TMemo::Row TMemo::LastPageTop() const
+{
+    const MemoPiece lastPiece = layout.PieceAt(buffer.Length());
+    Row first { lastPiece, layout.LaidOut(lastPiece).RowCount() - 1 };
+    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    qreal used = layout.LaidOut(first.piece).layout.lineAt(first.row).height();
+    while (const std::optional<Row> previous = PreviousRow(first)) {
+        used += layout.LaidOut(previous->piece).layout.lineAt(previous->row).height();
+        if (used > height)
+            break;
+        first = *previous;
+    }
+    return first;
+}
+
+bool TMemo::IsBefore(const Row& row, const Row& other)
+{
+    return row.piece.start < other.piece.start || (row.piece == other.piece && row.row < other.row);
+}
+
+// Scrolls the view, never past the top nor further down than the last page.
 void TMemo::ScrollRows(int rows)
 {
     SettleView();
     Row row = TopRow();
-    for (; rows > 0; --rows) {
-        const std::optional<Row> next = NextRow(row);
-        if (!next)
-            break;
-        row = *next;
+    if (rows > 0) {
+        const Row last = LastPageTop();
+        for (; rows > 0 && IsBefore(row, last); --rows)
+            row = *NextRow(row);
     }
     for (; rows < 0; ++rows) {
         const std::optional<Row> previous = PreviousRow(row);
@@ -1043,6 +1062,13 @@ void TMemo::dragMoveEvent(QDragMoveEvent* event)
     dropCaret = PositionAt(event->position().toPoint());
     event->acceptProposedAction();
     update();
+}
+
+void TMemo::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dropCaret.reset();
+    update();
+    QFrame::dragLeaveEvent(event);
 }
 
 void TMemo::dropEvent(QDropEvent* event)

@@ -116,6 +116,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -163,6 +164,8 @@ private:
     std::optional<Row> NextRow(const Row& row) const;
     std::optional<Row> PreviousRow(const Row& row) const;
     Row TopRow() const;
+    Row LastPageTop() const;
+    static bool IsBefore(const Row& row, const Row& other);
     void SetTop(const Row& row);
     void ScrollRows(int rows);
     int PageRows() const;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <memory>
 #include <string>
@@ -93,6 +94,9 @@ private slots:
     void caretMovesByCharacters();
     void homeEndAndDocumentKeys();
     void upAndDownKeepTheColumn();
+    void pageKeysAndWheelScroll();
+    void overwriteReplacesOneUnit_data();
+    void overwriteReplacesOneUnit();
     void mouseSelects();
     void shiftArrowsSelectAndCopyRoundTrips();
     void editingBesideAnEscapeKeepsIt_data();
@@ -234,6 +238,72 @@ void MemoViewTest::upAndDownKeepTheColumn()
     QCOMPARE(memo->CaretPosition(), 10);
     QTest::keyClick(memo.get(), Qt::Key_Up);
     QCOMPARE(memo->CaretPosition(), 5);
+}
+
+void MemoViewTest::pageKeysAndWheelScroll()
+{
+    const auto memo = MonospacedMemo(20);
+    std::string bytes;
+    for (int line = 0; line < 200; ++line)
+        bytes += "line " + std::to_string(line) + "\r\n";
+    memo->ReplaceText(bytes);
+    const int top = memo->CharacterRect(0).top();
+    const auto lineStart = [&bytes](int line) {
+        return static_cast<Position>(bytes.find("line " + std::to_string(line) + "\r"));
+    };
+
+    QTest::keyClick(memo.get(), Qt::Key_PageDown);
+    QVERIFY(memo->CaretPosition() > lineStart(5));
+    QVERIFY(memo->CharacterRect(0).isEmpty());
+    QVERIFY(memo->contentsRect().contains(memo->CaretRect()));
+    QTest::keyClick(memo.get(), Qt::Key_PageUp);
+    QCOMPARE(memo->CaretPosition(), 0);
+    QCOMPARE(memo->CharacterRect(0).top(), top);
+
+    // The wheel scrolls the view, not the caret, and never past the last page.
+    QWheelEvent down(QPointF(10, 10), memo->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(memo.get(), &down);
+    QCOMPARE(memo->CharacterRect(lineStart(QApplication::wheelScrollLines())).top(), top);
+    QCOMPARE(memo->CaretPosition(), 0);
+    for (int turn = 0; turn < 200; ++turn)
+        QApplication::sendEvent(memo.get(), &down);
+    const QRect last = memo->CharacterRect(Length(*memo));
+    QVERIFY(memo->contentsRect().contains(last));
+    QVERIFY(last.bottom() + last.height() > memo->contentsRect().bottom() - 4);
+}
+
+void MemoViewTest::overwriteReplacesOneUnit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Position>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("characters") << QByteArray("abc") << Position { 0 } << u"xyzw"_s
+                                << QByteArray("xyzw");
+    QTest::newRow("not the line break")
+        << QByteArray("ab\r\ncd") << Position { 1 } << u"xyz"_s << QByteArray("axyz\r\ncd");
+    QTest::newRow("a double-byte character by one")
+        << QByteArray("\xD6\xD0\xCE\xC4") << Position { 0 } << u"a"_s << QByteArray("a\xCE\xC4");
+}
+
+// After Insert, a typed character takes the place of the character after the caret.
+void MemoViewTest::overwriteReplacesOneUnit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Position, caret);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, result);
+    const auto memo = MonospacedMemo(30);
+    memo->ReplaceText(bytes.toStdString());
+    memo->SetSelection(caret, caret);
+
+    QTest::keyClick(memo.get(), Qt::Key_Insert);
+    QTest::keyClicks(memo.get(), typed);
+    QCOMPARE(BytesOf(memo->Text()), result);
+    while (memo->Buffer().CanUndo())
+        QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(memo->Text()), bytes);
 }
 
 void MemoViewTest::mouseSelects()
