@@ -312,7 +312,7 @@ void EditBuffer::ReplaceAll(SplitVector<char, std::string>&& newText)
 {
     const std::string_view bytes(newText.Data(), static_cast<std::size_t>(newText.Length()));
     LineStarts newLines;
-    newLines.EnsureRoom(static_cast<Line>(detail::CountCrLf(bytes)));
+    newLines.EnsureExactRoom(static_cast<Line>(detail::CountCrLf(bytes)));
     StartsWriter writer(newLines, 1);
     detail::ForEachCrLf(bytes, '\0',
         [&writer](std::size_t offset) { writer.Add(static_cast<Position>(offset) + 1); });

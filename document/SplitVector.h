@@ -72,6 +72,13 @@ public:
             Reallocate(GrownCapacity(lengthBody + count));
     }
 
+    // Makes room for `count` more elements and no more, for a content whose size is known.
+    void EnsureExactRoom(std::ptrdiff_t count)
+    {
+        if (count > gapLength)
+            Reallocate(lengthBody + count);
+    }
+
     // Inserts `count` elements from `values`, which must not lie in this vector's block.
     void Insert(std::ptrdiff_t position, const T* values, std::ptrdiff_t count)
     {
