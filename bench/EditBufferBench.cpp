@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -61,39 +62,38 @@ void AppendLargeToByteTextArea(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The add command's append of 100 MB / 2 M lines to a non-empty document: the bytes and their
-// line index, into fresh memory.
-void AppendLarge(benchmark::State& state)
+// The large text put into a fresh buffer by `fill`, each time into fresh memory.
+template <typename Fill> void IntoFreshBuffer(benchmark::State& state, const Fill& fill)
 {
-    const std::string& text = LargeText();
     for (auto _ : state) {
         plenmor::EditBuffer buffer;
-        buffer.Append("x\r\n");
-        buffer.Append(text);
+        fill(buffer, LargeText());
         benchmark::DoNotOptimize(buffer.LineCount());
         state.PauseTiming();
         Counters(state, buffer);
         buffer.Clear();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * LargeText().size()));
+}
+
+// The add command's append of 100 MB / 2 M lines to a non-empty document: the bytes and their
+// line index.
+void AppendLarge(benchmark::State& state)
+{
+    IntoFreshBuffer(state, [](plenmor::EditBuffer& buffer, const std::string& text) {
+        buffer.Append("x\r\n");
+        buffer.Append(text);
+    });
 }
 
 // Loading: the whole text assigned, written straight into the buffer's storage.
 void AssignWithLarge(benchmark::State& state)
 {
-    const std::string& text = LargeText();
-    for (auto _ : state) {
-        plenmor::EditBuffer buffer;
+    IntoFreshBuffer(state, [](plenmor::EditBuffer& buffer, const std::string& text) {
         buffer.AssignWith(
             text.size(), [&text](char* out) { std::memcpy(out, text.data(), text.size()); });
-        benchmark::DoNotOptimize(buffer.LineCount());
-        state.PauseTiming();
-        Counters(state, buffer);
-        buffer.Clear();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    });
 }
 
 plenmor::EditBuffer& LargeBuffer()
@@ -135,29 +135,35 @@ void InsertAlternatingMiddleAndStart(benchmark::State& state)
     buffer.ClearHistory();
 }
 
-// Random lookups in both directions, with a step pending as after typing near the start.
-void LineOfRandom(benchmark::State& state)
+// Random lookups, with a step pending as after typing near the start: `lookup` gets a random
+// number in [0, bound(buffer)].
+template <typename Bound, typename Lookup>
+void RandomLookups(benchmark::State& state, const Bound& bound, const Lookup& lookup)
 {
     plenmor::EditBuffer& buffer = LargeBuffer();
     buffer.Insert(10, "z");
     std::mt19937_64 engine(3);
-    std::uniform_int_distribution<plenmor::Position> position(0, buffer.Length());
+    std::uniform_int_distribution<std::ptrdiff_t> pick(0, bound(buffer));
     for (auto _ : state)
-        benchmark::DoNotOptimize(buffer.LineOf(position(engine)));
+        benchmark::DoNotOptimize(lookup(buffer, pick(engine)));
     buffer.Erase(10, 1);
     buffer.ClearHistory();
 }
 
+void LineOfRandom(benchmark::State& state)
+{
+    RandomLookups(
+        state, [](const plenmor::EditBuffer& b) { return b.Length(); },
+        [](const plenmor::EditBuffer& b, plenmor::Position position) {
+            return b.LineOf(position);
+        });
+}
+
 void LineStartRandom(benchmark::State& state)
 {
-    plenmor::EditBuffer& buffer = LargeBuffer();
-    buffer.Insert(10, "z");
-    std::mt19937_64 engine(3);
-    std::uniform_int_distribution<plenmor::Line> line(0, buffer.LineCount() - 1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(buffer.LineStart(line(engine)));
-    buffer.Erase(10, 1);
-    buffer.ClearHistory();
+    RandomLookups(
+        state, [](const plenmor::EditBuffer& b) { return b.LineCount() - 1; },
+        [](const plenmor::EditBuffer& b, plenmor::Line line) { return b.LineStart(line); });
 }
 
 // What a view should not do per keystroke: after an edit at the start, the whole text made

@@ -452,22 +452,12 @@ namespace {
             }
             case 7:
             case 8:
-                if (buffer.CanUndo()) {
-                    const std::string before = model;
-                    model = undo.back().first;
-                    redo.push_back(undo.back());
-                    undo.pop_back();
-                    ExpectChangedRange(before, buffer.Undo());
-                }
+                if (buffer.CanUndo())
+                    Step(undo, redo, [this] { return buffer.Undo(); });
                 break;
             case 9:
-                if (buffer.CanRedo()) {
-                    const std::string before = model;
-                    model = redo.back().second;
-                    undo.push_back(redo.back());
-                    redo.pop_back();
-                    ExpectChangedRange(before, buffer.Redo());
-                }
+                if (buffer.CanRedo())
+                    Step(redo, undo, [this] { return buffer.Redo(); });
                 break;
             case 10:
                 if (Below(8) == 0) {
@@ -503,6 +493,19 @@ namespace {
                 undo.emplace_back(before, model);
                 redo.clear();
             }
+        }
+
+        // Undo or redo: the model takes the text from the other end of the step, which moves
+        // from one stack to the other.
+        template <typename BufferStep>
+        void Step(std::vector<std::pair<std::string, std::string>>& from,
+            std::vector<std::pair<std::string, std::string>>& to, const BufferStep& step)
+        {
+            const std::string before = model;
+            model = &from == &undo ? from.back().first : from.back().second;
+            to.push_back(from.back());
+            from.pop_back();
+            ExpectChangedRange(before, step());
         }
 
         // Outside the reported range the text is as it was before the step.
