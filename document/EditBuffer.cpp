@@ -242,9 +242,11 @@ void EditBuffer::Replace(Position start, Position length, std::string_view bytes
         return;
     std::string inserted(bytes);
     std::string erased = Range(start, length);
-    // All the room the two edits and their records take is made before either is made.
+    // All the room the two edits and their records take is made before either is made. The
+    // index may hold one line more between them (the erase joining a pair that the insert then
+    // breaks), and the insert adds at most its own pairs and one at each edge.
     text.EnsureRoom(static_cast<Position>(inserted.size()));
-    lines.EnsureRoom(static_cast<Line>(detail::CountCrLf(inserted)) + 2);
+    lines.EnsureRoom(static_cast<Line>(detail::CountCrLf(inserted)) + 3);
     history.Reserve(2);
 
     history.BeginGroup();

@@ -1,12 +1,18 @@
 // The edit buffer: its line index through edits that make and break CR LF pairs, its undo
 // history, pieces of its own text given back to it, and random edits against a plain model.
 #include "document/EditBuffer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -359,6 +365,64 @@ namespace {
         EXPECT_LT(buffer.Footprint(), std::size_t { 8 } << 20);
         EXPECT_EQ(buffer.LineCount(), 1);
         EXPECT_EQ(buffer.Length(), 0);
+    }
+
+    // The address space the process holds now, in bytes.
+    std::size_t AddressSpace()
+    {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    }
+
+    // Writes that need more memory than the process may have fail with std::bad_alloc and leave
+    // the text, its lines and the history as they were. Run in a child whose address space is
+    // limited; AddressSanitizer's shadow memory rules such a limit out.
+    TEST(EditBufferMemory, OutOfMemoryLeavesTheBufferAsItWas)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "an address space limit cannot be set under AddressSanitizer";
+#endif
+        const std::string large = [] {
+            std::string made;
+            for (int i = 0; i < (64 << 20) / 4; ++i)
+                made += "ab\r\n";
+            return made;
+        }();
+        const std::function<void(EditBuffer&)> writes[] = {
+            [&](EditBuffer& b) { b.Append(large); },
+            [&](EditBuffer& b) { b.AppendJoined("\n", large); },
+            [&](EditBuffer& b) { b.Insert(5, large); },
+            [&](EditBuffer& b) { b.Replace(5, 3, large); },
+            [&](EditBuffer& b) {
+                b.AssignWith(
+                    large.size(), [&](char* out) { std::memcpy(out, large.data(), large.size()); });
+            },
+        };
+        const std::string result = testing::RunInChild([&] {
+            std::string report;
+            EditBuffer buffer = BufferWith("line\r\r\nline\r\n");
+            buffer.Insert(4, "x");
+            const std::string text(buffer.Text());
+            const std::vector<Position> starts = StartsOf(buffer);
+            const rlimit limit { AddressSpace() + (std::size_t { 48 } << 20), RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &limit);
+            for (const auto& write : writes) {
+                const std::uint64_t revision = buffer.Revision();
+                try {
+                    write(buffer);
+                    report += "done ";
+                } catch (const std::bad_alloc&) {
+                    report += "failed ";
+                }
+                if (buffer.Text() != text || StartsOf(buffer) != starts || !buffer.CanUndo()
+                    || buffer.Revision() != revision)
+                    report += "changed ";
+            }
+            return report;
+        });
+        EXPECT_EQ(result, "failed failed failed failed failed ");
     }
 
     // Random edits, undos and redos against a plain string; after each step the text, every line
