@@ -147,7 +147,8 @@ std::size_t EditBuffer::Footprint() const noexcept
 }
 
 // Room for the bytes and for every line they add is made first: from there on nothing
-// allocates, so a failure leaves everything as it was.
+// allocates, so a failure leaves everything as it was. The room asked for is exactly what the
+// result takes, never more on the way: so returning to a state held before never allocates.
 void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_view second)
 {
     assert(at >= 0 && at <= Length());
@@ -156,12 +157,16 @@ void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_vi
         return;
     const char before = at > 0 ? text.ValueAt(at - 1) : '\0';
     const char after = at < Length() ? text.ValueAt(at) : '\0';
+    // Inserting between the CR and the LF of a pair breaks it: the line after it goes.
+    const bool splitsPair = before == '\r' && after == '\n';
     Line added = 0;
     ForEachNewStart(at, before, first, second, after, [&added](Position) { ++added; });
     text.EnsureRoom(length);
-    lines.EnsureRoom(added);
+    lines.EnsureRoom(splitsPair ? added - 1 : added);
 
     const Line line = (at == Length() ? LineCount() - 1 : LineOf(at)) + 1;
+    if (splitsPair)
+        lines.Erase(line, 1);
     StartsWriter writer(lines, line);
     ForEachNewStart(
         at, before, first, second, after, [&writer](Position start) { writer.Add(start); });
@@ -170,13 +175,10 @@ void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_vi
     text.Insert(at + static_cast<Position>(first.size()), second.data(),
         static_cast<Position>(second.size()));
     lines.Shift(line + added, length);
-    // Inserting between the CR and the LF of a pair breaks it: the line after it is gone.
-    if (before == '\r' && after == '\n')
-        lines.Erase(line + added, 1);
 }
 
 // The lines whose break loses its CR or its LF go; a CR before the erased bytes and an LF after
-// them make a new pair. Only that new line may need room, and it is made first.
+// them make a new pair. Room for that line is needed only when no line goes, and made first.
 void EditBuffer::EraseBytes(Position start, Position length)
 {
     assert(start >= 0 && length >= 0 && start + length <= Length());
@@ -185,11 +187,11 @@ void EditBuffer::EraseBytes(Position start, Position length)
     const Position end = start + length;
     const bool joinsPair = start > 0 && end < Length() && text.ValueAt(start - 1) == '\r'
         && text.ValueAt(end) == '\n';
-    if (joinsPair)
-        lines.EnsureRoom(1);
     // Lines starting in [start + 1, end + 1] lose a byte of the break before them.
     const Line first = LineOf(start) + 1;
     const Line last = LineOf(std::min(end + 1, Length()));
+    if (joinsPair && last < first)
+        lines.EnsureRoom(1);
     text.Erase(start, length);
     if (last >= first)
         lines.Erase(first, last - first + 1);

@@ -20,9 +20,16 @@ namespace plenmor {
 // break and a lone CR or LF is an ordinary byte. There is always at least one line: the empty
 // text has one empty line, and a text ending with CR LF has an empty last line after it.
 //
-// The const readers RangeView and Text may move the gap inside the storage, so a buffer is not
-// to be read from several threads at once. Pieces of the buffer's own text (RangeView or Text
-// results) may be given to Insert, Replace and Append: they are copied first.
+// The bytes lie in one block with a gap at the place of the last edit. An edit far from the gap
+// first moves the bytes between (about 15 ms per 100 MB); edits near it cost microseconds, and so
+// do the line lookups, whatever the size. The const readers RangeView and Text make their bytes
+// contiguous by moving the gap out of them, so a view reads the rows it shows with RangeView or
+// CopyRange, never Text, which moves every byte after the last edit; and a buffer is not to be
+// read from several threads at once. Pieces of the buffer's own text (RangeView or Text results)
+// may be given to Insert, Replace and Append: they are copied first.
+//
+// Assign takes over the string's memory, with whatever room it has past its length as the gap:
+// when it has none, the first edit after it moves the text into a larger block once.
 //
 // Out of memory (std::bad_alloc) leaves the buffer as it was, for every change.
 class EditBuffer {

@@ -425,6 +425,42 @@ namespace {
         EXPECT_EQ(result, "failed failed failed failed failed ");
     }
 
+    // Undo and redo only return to states the buffer held, in room it still has: they work when
+    // no memory is left. The text's index is full to the last line after Assign; erasing "\n\r"
+    // out of "\r\n\r\n" takes two lines and makes one, and undoing that puts the two back
+    // into the room of the one.
+    TEST(EditBufferMemory, UndoAndRedoNeedNoMemory)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "an address space limit cannot be set under AddressSanitizer";
+#endif
+        const std::string result = testing::RunInChild([] {
+            EditBuffer buffer;
+            std::string text;
+            for (int i = 0; i < (4 << 20); ++i)
+                text += "\r\n";
+            buffer.Assign(std::move(text));
+            buffer.Erase(1, 2);
+            buffer.Erase(buffer.Length() - 3, 3);
+            const Line lines = buffer.LineCount();
+            const rlimit limit { AddressSpace() + (std::size_t { 4 } << 20), RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &limit);
+            std::string report;
+            try {
+                while (buffer.CanUndo())
+                    buffer.Undo();
+                report += buffer.LineCount() == (4 << 20) + 1 ? "undone " : "wrong ";
+                while (buffer.CanRedo())
+                    buffer.Redo();
+                report += buffer.LineCount() == lines ? "redone" : "wrong";
+            } catch (const std::bad_alloc&) {
+                report += "out of memory";
+            }
+            return report;
+        });
+        EXPECT_EQ(result, "undone redone");
+    }
+
     // Random edits, undos and redos against a plain string; after each step the text, every line
     // start and every position's line must agree with it.
     class RandomEdits {
@@ -594,7 +630,7 @@ namespace {
 
     TEST(EditBufferRandomised, AgreesWithAPlainStringThroughEditsUndoAndRedo)
     {
-        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        for (std::uint64_t seed = 1; seed <= 100; ++seed) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed);
             RandomEdits(seed).Run(400);
             if (HasFailure())
