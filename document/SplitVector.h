@@ -32,7 +32,7 @@ namespace detail {
 // one. `Storage` is std::string for bytes (large texts then get the room of TextBuffer.h, sized
 // without a zero fill) or std::vector of a trivially copyable type.
 //
-// The storage only grows until Clear or Adopt: a state the vector held before fits again without
+// The storage only grows until Clear, Adopt or Overwrite: a state the vector held before fits again without
 // a new allocation, which is what lets undo and redo run without allocating.
 template <typename T, typename Storage = std::vector<T>> class SplitVector {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -40,16 +40,9 @@ template <typename T, typename Storage = std::vector<T>> class SplitVector {
 public:
     std::ptrdiff_t Length() const noexcept { return lengthBody; }
     std::ptrdiff_t Capacity() const noexcept { return static_cast<std::ptrdiff_t>(body.size()); }
-    std::ptrdiff_t GapPosition() const noexcept { return part1Length; }
 
     // 0 <= position < Length()
     T ValueAt(std::ptrdiff_t position) const noexcept
-    {
-        assert(position >= 0 && position < lengthBody);
-        return position < part1Length ? body[Index(position)] : body[Index(position + gapLength)];
-    }
-
-    T& operator[](std::ptrdiff_t position) noexcept
     {
         assert(position >= 0 && position < lengthBody);
         return position < part1Length ? body[Index(position)] : body[Index(position + gapLength)];
