@@ -32,8 +32,8 @@ namespace detail {
 // one. `Storage` is std::string for bytes (large texts then get the room of TextBuffer.h, sized
 // without a zero fill) or std::vector of a trivially copyable type.
 //
-// The storage only grows until Clear, Adopt or Overwrite: a state the vector held before fits again without
-// a new allocation, which is what lets undo and redo run without allocating.
+// The storage only grows until Clear, Adopt or Overwrite: a state the vector held before fits again
+// without a new allocation, which is what lets undo and redo run without allocating.
 template <typename T, typename Storage = std::vector<T>> class SplitVector {
     static_assert(std::is_trivially_copyable_v<T>);
 
