@@ -166,6 +166,55 @@ void LineStartRandom(benchmark::State& state)
         [](const plenmor::EditBuffer& b, plenmor::Line line) { return b.LineStart(line); });
 }
 
+// The first keystroke at the start of a document just loaded from a string with no room to
+// spare: the text moves into a larger block once, with the gap laid out at the caret.
+void FirstEditAtStartAfterAssign(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        plenmor::EditBuffer buffer;
+        std::string text = LargeText();
+        text.shrink_to_fit();
+        buffer.Assign(std::move(text));
+        state.ResumeTiming();
+        buffer.Insert(0, "y");
+        state.PauseTiming();
+        buffer.Clear();
+        state.ResumeTiming();
+    }
+}
+
+// The first keystroke at the start after an append, which leaves the gap at the end with room.
+void FirstEditAtStartAfterAppend(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        plenmor::EditBuffer buffer;
+        buffer.Append(LargeText());
+        state.ResumeTiming();
+        buffer.Insert(0, "y");
+        state.PauseTiming();
+        buffer.Clear();
+        state.ResumeTiming();
+    }
+}
+
+// The same keystroke after the view got ready for it: PrepareEditAt timed apart from the edit.
+void EditAtStartAfterPrepare(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        plenmor::EditBuffer buffer;
+        buffer.Append(LargeText());
+        buffer.PrepareEditAt(0);
+        state.ResumeTiming();
+        buffer.Insert(0, "y\r\n");
+        state.PauseTiming();
+        buffer.Clear();
+        state.ResumeTiming();
+    }
+}
+
 // What a view should not do per keystroke: after an edit at the start, the whole text made
 // contiguous again moves the 100 MB past the gap.
 void TextAfterEditAtStart(benchmark::State& state)
@@ -188,6 +237,9 @@ BENCHMARK(InsertLineAtStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertAlternatingMiddleAndStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineOfRandom);
 BENCHMARK(LineStartRandom);
+BENCHMARK(FirstEditAtStartAfterAssign)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstEditAtStartAfterAppend)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(EditAtStartAfterPrepare)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(TextAfterEditAtStart)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -15,6 +15,9 @@ namespace {
     // memory; a larger text's memory is given back.
     constexpr Position kKeptText = Position { 4 } << 20;
 
+    // The room PrepareEditAt makes for typing.
+    constexpr Position kTypingRoom = 4096;
+
     // Calls `found(start)` with the start of each line that bytes `first` then `second`,
     // inserted at `at` between the bytes `before` and `after` ('\0' at the text's ends), begin:
     // after each pair they hold, a pair whose CR is `before`, and one whose LF is `after`.
@@ -161,7 +164,7 @@ void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_vi
     const bool splitsPair = before == '\r' && after == '\n';
     Line added = 0;
     ForEachNewStart(at, before, first, second, after, [&added](Position) { ++added; });
-    text.EnsureRoom(length);
+    text.EnsureRoomAt(length, at);
     lines.EnsureRoom(splitsPair ? added - 1 : added);
 
     const Line line = (at == Length() ? LineCount() - 1 : LineOf(at)) + 1;
@@ -262,6 +265,14 @@ void EditBuffer::Replace(Position start, Position length, std::string_view bytes
     }
     history.EndGroup();
     Changed();
+}
+
+void EditBuffer::PrepareEditAt(Position position)
+{
+    assert(position >= 0 && position <= Length());
+    text.EnsureRoomAt(kTypingRoom, position);
+    text.MoveGapTo(position);
+    lines.PrepareInsertAfter(LineOf(position));
 }
 
 void EditBuffer::BeginUndoGroup() noexcept { history.BeginGroup(); }

@@ -81,6 +81,13 @@ public:
     ChangedRange Undo();
     ChangedRange Redo();
 
+    // Gets ready for edits at `position` ahead of time: moves the gap there and makes room
+    // for typing, so that the next edit there costs microseconds even in a text of 100 MB. For
+    // the view to call when the caret has jumped far (a load, Ctrl+Home, a click far away) and
+    // time allows. Changes neither the text nor the revision. May throw std::bad_alloc, the
+    // buffer staying as it was.
+    void PrepareEditAt(Position position);
+
     // Writes of the text operations: NOT undoable; each one ends the history (undo and redo
     // emptied), so the user's undo can never take back a load, append or clear.
     void Assign(std::string text); // replace the whole text

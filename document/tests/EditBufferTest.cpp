@@ -474,7 +474,7 @@ namespace {
         {
             for (int step = 0; step < steps; ++step) {
                 SCOPED_TRACE(::testing::Message() << "step " << step);
-                Apply(Below(12));
+                Apply(Below(13));
                 ASSERT_EQ(buffer.Text(), model);
                 ExpectIndexMatches(buffer, model);
                 if (::testing::Test::HasFatalFailure())
@@ -570,6 +570,12 @@ namespace {
                     redo.clear();
                 }
                 break;
+            case 11: { // readying for an edit changes nothing that can be read
+                const std::uint64_t revision = buffer.Revision();
+                buffer.PrepareEditAt(at);
+                EXPECT_EQ(buffer.Revision(), revision);
+                break;
+            }
             default:
                 if (Below(30) == 0) {
                     const std::string bytes = Bytes();
