@@ -42,9 +42,12 @@ public:
     void CopyRange(Position start, Position length, char* out) const;
     std::string Range(Position start, Position length) const;
     // A contiguous view of [start, start + length); may move the gap (storage is mutable);
-    // valid until the next change.
+    // valid until the next change. A later RangeView that moves the gap across this view's
+    // bytes moves them too: views taken together are safe only after Text(), or when the gap
+    // lies outside all of them.
     std::string_view RangeView(Position start, Position length) const;
-    // The whole text; closes the gap. Valid until the next change.
+    // The whole text; closes the gap. Valid until the next change (later RangeViews then move
+    // nothing).
     std::string_view Text() const;
 
     // >= 1
