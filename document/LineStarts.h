@@ -36,6 +36,11 @@ public:
 
     // Makes sure `count` more lines fit without allocating.
     void EnsureRoom(Line count) { starts.EnsureRoom(count); }
+    // The same, for the index of a whole text, with no room to spare.
+    void EnsureExactRoom(Line count) { starts.EnsureExactRoom(count); }
+
+    // Readies the index for lines inserted after line `line`: the ones after it move nothing.
+    void PrepareInsertAfter(Line line) noexcept { starts.MoveGapTo(line); }
 
     // Inserts lines starting at `positions[0 .. count)` (increasing, in the text as it will be
     // once the edit is done) before line `line` (1 <= line <= Count()).

@@ -1,10 +1,24 @@
 // The undo history: recording, merging and stepping through the user's edits.
 #include "UndoHistory.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
 namespace plenmor {
+
+namespace {
+
+    // Room for `count` more elements, growing geometrically: reserving the exact size each time
+    // would copy the whole vector on every record.
+    template <typename T> void ReserveMore(std::vector<T>& elements, std::size_t count)
+    {
+        const std::size_t needed = elements.size() + count;
+        if (needed > elements.capacity())
+            elements.reserve(std::max(needed, 2 * elements.capacity()));
+    }
+
+} // namespace
 
 void UndoHistory::Record(
     UndoAction::Kind kind, std::ptrdiff_t position, std::string&& bytes, bool merge)
@@ -16,9 +30,9 @@ void UndoHistory::Record(
     const bool newStep = !continuesGroup;
     const std::size_t kept = redoDropped ? stepStarts[done] : actions.size();
     // Room first, so that nothing changes when memory runs out.
-    actions.reserve(kept + 1);
+    ReserveMore(actions, 1);
     if (newStep)
-        stepStarts.reserve(done + 1);
+        ReserveMore(stepStarts, 1);
     actions.resize(kept);
     stepStarts.resize(done);
     if (newStep) {
@@ -58,8 +72,8 @@ bool UndoHistory::Merge(UndoAction::Kind kind, std::ptrdiff_t position, const st
 
 void UndoHistory::Reserve(std::size_t count)
 {
-    actions.reserve(actions.size() + count);
-    stepStarts.reserve(stepStarts.size() + 1);
+    ReserveMore(actions, count);
+    ReserveMore(stepStarts, 1);
 }
 
 void UndoHistory::BeginGroup() noexcept
