@@ -909,6 +909,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         InsertTyped(event->commitString());
     }
     const QString composing = event->preeditString();
+    if (!composing.isEmpty() && HasSelection())
+        DeleteSelection(); // the composition takes the selection's place, as typing would
     if (!composing.isEmpty()) {
         QList<QTextLayout::FormatRange> formats;
         preeditCursor = static_cast<int>(composing.size());
@@ -1186,6 +1188,14 @@ void TMemo::DrawPiece(
     }
     painter.setPen(palette().color(QPalette::Text));
     laidOut.layout.draw(&painter, origin, selections, clip);
+    // A selected line break shows as a space's width of selection after the line.
+    if (selectionStart <= piece.end && piece.end < selectionEnd && layout.EndsLine(piece)) {
+        const QTextLine last = laidOut.layout.lineAt(laidOut.RowCount() - 1);
+        const qreal x = last.cursorToX(laidOut.LayoutIndex(laidOut.text.size()));
+        painter.fillRect(QRectF(origin.x() + x, origin.y() + last.y(),
+                             QFontMetricsF(font()).horizontalAdvance(u' '), last.height()),
+            palette().brush(QPalette::Highlight));
+    }
     DrawEscapes(painter, laidOut, origin, clip, selectionStart, selectionEnd);
 
     const bool caretHere = layout.PieceAt(caret) == piece;
