@@ -354,16 +354,24 @@ void TMemo::FollowCaret() const
             break;
         row = *NextRow(row); // the caret's row comes later
     }
-    // The caret's row goes to the bottom: as many rows above it as fit.
-    Row first = caretRow;
-    used = layout.LaidOut(caretRow.piece).layout.lineAt(caretRow.row).height();
+    // The caret's row goes to the bottom.
+    const Row first = PageEndingAt(caretRow);
+    top = layout.LaidOut(first.piece).RowStart(first.row);
+}
+
+// The first row of the page whose last row is `last`: as many rows before it as fit.
+TMemo::Row TMemo::PageEndingAt(const Row& last) const
+{
+    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    Row first = last;
+    qreal used = layout.LaidOut(last.piece).layout.lineAt(last.row).height();
     while (const std::optional<Row> previous = PreviousRow(first)) {
         used += layout.LaidOut(previous->piece).layout.lineAt(previous->row).height();
         if (used > height)
             break;
         first = *previous;
     }
-    top = layout.LaidOut(first.piece).RowStart(first.row);
+    return first;
 }
 
 // Brings the layout up to date with the widget and, when asked, the view to the caret.
@@ -378,16 +386,7 @@ void TMemo::SettleView() const
 TMemo::Row TMemo::LastPageTop() const
 {
     const MemoPiece lastPiece = layout.PieceAt(buffer.Length());
-    Row first { lastPiece, layout.LaidOut(lastPiece).RowCount() - 1 };
-    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
-    qreal used = layout.LaidOut(first.piece).layout.lineAt(first.row).height();
-    while (const std::optional<Row> previous = PreviousRow(first)) {
-        used += layout.LaidOut(previous->piece).layout.lineAt(previous->row).height();
-        if (used > height)
-            break;
-        first = *previous;
-    }
-    return first;
+    return PageEndingAt({ lastPiece, layout.LaidOut(lastPiece).RowCount() - 1 });
 }
 
 bool TMemo::IsBefore(const Row& row, const Row& other)
@@ -479,11 +478,7 @@ Position TMemo::PositionAt(QPoint point) const
     const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
     const QTextLine line = laidOut.layout.lineAt(row.row);
     const int index = line.xToCursor(point.x() - area.left());
-    const Position position = laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index));
-    // A click right of a wrapped row puts the caret before its last unit, on that row.
-    if (position == laidOut.RowEnd(row.row) && row.row + 1 < laidOut.RowCount())
-        return PreviousUnit(position);
-    return position;
+    return KeptOnRow(row, laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index)));
 }
 
 QString TMemo::ShownText(Position start, Position end) const
@@ -526,16 +521,10 @@ Position TMemo::RowStartOf(Position position) const
     return layout.LaidOut(row.piece).RowStart(row.row);
 }
 
-// The end of the caret's row; before the last unit of a row that wraps, so the caret stays on it.
 Position TMemo::RowEndOf(Position position) const
 {
     const Row row = RowOf(position);
-    const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
-    const Position end = laidOut.RowEnd(row.row);
-    const bool last = row.row + 1 == laidOut.RowCount() && layout.EndsLine(row.piece);
-    if (last || end <= laidOut.RowStart(row.row))
-        return end;
-    return PreviousUnit(end);
+    return KeptOnRow(row, layout.LaidOut(row.piece).RowEnd(row.row));
 }
 
 // The caret position `rows` rows up (negative) or down, at the kept column.
@@ -558,12 +547,19 @@ Position TMemo::RowsAway(Position position, int rows) const
     }
     const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
     const int index = laidOut.layout.lineAt(row.row).xToCursor(*column);
-    const Position found = laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index));
-    if (found == laidOut.RowEnd(row.row) && row.row + 1 < laidOut.RowCount())
-        return PreviousUnit(found);
-    if (found == laidOut.piece.end && !layout.EndsLine(row.piece))
-        return PreviousUnit(found);
-    return found;
+    return KeptOnRow(row, laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index)));
+}
+
+// A position at the end of a row that the line goes on after (a wrap, or the cut to the next
+// piece) shows at the start of the next row; the caret is put before the row's last unit
+// instead, so that it stays on the row it was put on.
+Position TMemo::KeptOnRow(const Row& row, Position position) const
+{
+    const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
+    const bool lastOfLine = row.row + 1 == laidOut.RowCount() && layout.EndsLine(row.piece);
+    if (lastOfLine || position != laidOut.RowEnd(row.row) || position <= laidOut.RowStart(row.row))
+        return position;
+    return PreviousUnit(position);
 }
 
 // --- Editing ---

@@ -158,6 +158,7 @@ private:
     plenmor::Position RowsAway(plenmor::Position position, int rows) const;
     std::pair<plenmor::Position, plenmor::Position> WordAt(plenmor::Position position) const;
     qreal CaretX() const;
+    plenmor::Position KeptOnRow(const Row& row, plenmor::Position position) const;
 
     // The view
     Row RowOf(plenmor::Position position) const;
@@ -165,6 +166,7 @@ private:
     std::optional<Row> PreviousRow(const Row& row) const;
     Row TopRow() const;
     Row LastPageTop() const;
+    Row PageEndingAt(const Row& last) const;
     static bool IsBefore(const Row& row, const Row& other);
     void SetTop(const Row& row);
     void ScrollRows(int rows);
