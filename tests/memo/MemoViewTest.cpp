@@ -92,6 +92,7 @@ private slots:
     void widthChangeWrapsAgain();
     void caretMovesByCharacters_data();
     void caretMovesByCharacters();
+    void wordKeysCrossLineBreaks();
     void homeEndAndDocumentKeys();
     void upAndDownKeepTheColumn();
     void pageKeysAndWheelScroll();
@@ -203,6 +204,19 @@ void MemoViewTest::caretMovesByCharacters()
     QCOMPARE(CaretStops(*memo, Qt::Key_Right), stops);
     QList<Position> back(stops.rbegin(), stops.rend());
     QCOMPARE(CaretStops(*memo, Qt::Key_Left), back);
+}
+
+void MemoViewTest::wordKeysCrossLineBreaks()
+{
+    const auto memo = MonospacedMemo(40);
+    memo->ReplaceText("one two\r\n\r\nthree");
+
+    QCOMPARE(CaretStops(*memo, Qt::Key_Right, Qt::ControlModifier),
+        (QList<Position> { 0, 4, 7, 9, 11, 16 }));
+    QCOMPARE(CaretStops(*memo, Qt::Key_Left, Qt::ControlModifier),
+        (QList<Position> { 16, 11, 9, 7, 4, 0 }));
+    QTest::keyClick(memo.get(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(memo->ShownText(memo->AnchorPosition(), memo->CaretPosition()), u"one "_s);
 }
 
 void MemoViewTest::homeEndAndDocumentKeys()
