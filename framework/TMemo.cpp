@@ -304,6 +304,8 @@ void TMemo::SetTop(const Row& row)
 {
     top = layout.LaidOut(row.piece).RowStart(row.row);
     update();
+    if (hasFocus())
+        updateMicroFocus();
 }
 
 // The y of a row's top in widget coordinates, when it is on screen.
@@ -926,8 +928,10 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         layout.SetPreedit(caret, composing, formats);
         followCaret = true;
     }
-    if (hadPreedit || !preedit.isEmpty())
+    if (hadPreedit || !preedit.isEmpty()) {
         update();
+        updateMicroFocus();
+    }
     event->accept();
 }
 
@@ -957,8 +961,13 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
             : std::clamp<Position>(anchor, piece.start, piece.end);
         return QVariant(static_cast<int>(laidOut.UnitAt(position)));
     }
-    case Qt::ImCurrentSelection:
-        return ShownText(SelectionStart(), SelectionEnd());
+    case Qt::ImCurrentSelection: {
+        // As much of the selection as lies in the caret's piece: an input method asks on every
+        // caret move, and a selection may be the whole of a large text.
+        const MemoPiece piece = layout.PieceAt(caret);
+        return ShownText(std::max(SelectionStart(), piece.start),
+            std::min(SelectionEnd(), std::max(piece.end, piece.start)));
+    }
     case Qt::ImMaximumTextLength:
         return QVariant();
     default:
@@ -1252,6 +1261,9 @@ int TMemo::AccessibleOffset(Position position) const
 
 void TMemo::NotifyCaret(bool selectionChanged)
 {
+    // An input method's candidate window follows the caret.
+    if (hasFocus())
+        updateMicroFocus();
     emit CaretMoved();
     if (selectionChanged)
         emit SelectionChanged();
