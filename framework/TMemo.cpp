@@ -89,7 +89,7 @@ QSize TMemo::sizeHint() const
     return QSize(256 + frame, 192 + frame);
 }
 
-QRectF TMemo::TextArea() const
+QRectF TMemo::TextRect() const
 {
     return QRectF(contentsRect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
@@ -311,7 +311,7 @@ void TMemo::SetTop(const Row& row)
 // The y of a row's top in widget coordinates, when it is on screen.
 std::optional<qreal> TMemo::RowTop(const Row& wanted) const
 {
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     Row row = TopRow();
     qreal y = area.top();
     for (;;) {
@@ -329,7 +329,7 @@ std::optional<qreal> TMemo::RowTop(const Row& wanted) const
 
 int TMemo::PageRows() const
 {
-    return std::max(1, static_cast<int>(TextArea().height() / layout.LineSpacing()));
+    return std::max(1, static_cast<int>(TextRect().height() / layout.LineSpacing()));
 }
 
 // Moves the view as little as it takes to show the caret's row whole.
@@ -342,7 +342,7 @@ void TMemo::FollowCaret() const
         top = layout.LaidOut(caretRow.piece).RowStart(caretRow.row);
         return;
     }
-    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    const qreal height = std::max<qreal>(TextRect().height(), layout.LineSpacing());
     qreal used = 0;
     Row row = topRow;
     for (;;) {
@@ -364,7 +364,7 @@ void TMemo::FollowCaret() const
 // The first row of the page whose last row is `last`: as many rows before it as fit.
 TMemo::Row TMemo::PageEndingAt(const Row& last) const
 {
-    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    const qreal height = std::max<qreal>(TextRect().height(), layout.LineSpacing());
     Row first = last;
     qreal used = layout.LaidOut(last.piece).layout.lineAt(last.row).height();
     while (const std::optional<Row> previous = PreviousRow(first)) {
@@ -379,7 +379,7 @@ TMemo::Row TMemo::PageEndingAt(const Row& last) const
 // Brings the layout up to date with the widget and, when asked, the view to the caret.
 void TMemo::SettleView() const
 {
-    layout.SetWidth(std::max<qreal>(1, TextArea().width()));
+    layout.SetWidth(std::max<qreal>(1, TextRect().width()));
     if (followCaret)
         FollowCaret();
 }
@@ -433,7 +433,7 @@ QRect TMemo::CharacterRect(Position position) const
     qreal right = left + 1;
     if (unit < laidOut.text.size())
         right = std::max(right, line.cursorToX(laidOut.LayoutIndex(unit + 1)));
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     return QRectF(area.left() + left, *y, right - left, line.height()).toAlignedRect();
 }
 
@@ -450,7 +450,7 @@ QRect TMemo::CaretRect() const
     if (!preedit.isEmpty())
         index = static_cast<int>(laidOut.preeditAt) + preeditCursor;
     const qreal x = line.cursorToX(index);
-    return QRectF(TextArea().left() + x, *y, 1, line.height()).toAlignedRect();
+    return QRectF(TextRect().left() + x, *y, 1, line.height()).toAlignedRect();
 }
 
 qreal TMemo::CaretX() const
@@ -463,7 +463,7 @@ qreal TMemo::CaretX() const
 Position TMemo::PositionAt(QPoint point) const
 {
     SettleView();
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     Row row = TopRow();
     qreal y = area.top();
     // Above the text: the first row shown; below it: the last row of the text.
@@ -994,9 +994,9 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
         return;
     // Dragging past the top or the bottom scrolls a row at a time.
     const QPoint point = event->position().toPoint();
-    if (point.y() < TextArea().top())
+    if (point.y() < TextRect().top())
         ScrollRows(-1);
-    else if (point.y() > TextArea().bottom())
+    else if (point.y() > TextRect().bottom())
         ScrollRows(1);
     MoveCaret(PositionAt(point), true);
 }
@@ -1131,7 +1131,7 @@ void TMemo::timerEvent(QTimerEvent* event)
 void TMemo::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    layout.SetWidth(std::max<qreal>(1, TextArea().width()));
+    layout.SetWidth(std::max<qreal>(1, TextRect().width()));
     followCaret = true;
 }
 
@@ -1153,7 +1153,7 @@ void TMemo::paintEvent(QPaintEvent* event)
     const QRect contents = contentsRect();
     painter.fillRect(event->rect() & contents, palette().brush(QPalette::Base));
     SettleView();
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     const QRectF clip = QRectF(event->rect()) & QRectF(contents);
     painter.save();
     painter.setClipRect(clip);

@@ -129,7 +129,8 @@ private:
     enum class EditRun { None, Typing, Erasing };
 
     void ApplySettings();
-    QRectF TextArea() const;
+    // Where the text is drawn: inside the frame, less the margin.
+    QRectF TextRect() const;
 
     // Editing
     void InsertTyped(const QString& typed);
