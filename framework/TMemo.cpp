@@ -875,10 +875,10 @@ bool TMemo::event(QEvent* event)
         // Editing keys belong to the memo, not to a shortcut of the window.
         auto* const key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if ((plain && !key->text().isEmpty()) || key->matches(QKeySequence::Copy)
-            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)
-            || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
-            || key->matches(QKeySequence::SelectAll)) {
+        const bool typing = plain && !key->text().isEmpty() && key->text().front().isPrint();
+        if (typing || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)
+            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
+            || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll)) {
             event->accept();
             return true;
         }
