@@ -33,6 +33,9 @@ constexpr qreal kMargin = 4;
 
 constexpr std::string_view kLineBreak = "\r\n";
 
+// How often a drag held above or below the text scrolls it by a row, in milliseconds.
+constexpr int kDragScrollInterval = 50;
+
 bool HasLocalFiles(const QMimeData* data)
 {
     if (data == nullptr || !data->hasUrls())
@@ -992,19 +995,31 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
 {
     if (!selecting || !(event->buttons() & Qt::LeftButton))
         return;
-    // Dragging past the top or the bottom scrolls a row at a time.
-    const QPoint point = event->position().toPoint();
-    if (point.y() < TextRect().top())
+    dragPoint = event->position().toPoint();
+    DragSelect();
+    // Held above or below the text, the drag goes on scrolling a row at a time.
+    const bool outside = dragPoint.y() < TextRect().top() || dragPoint.y() > TextRect().bottom();
+    if (outside && !dragScroll.isActive())
+        dragScroll.start(kDragScrollInterval, this);
+    else if (!outside)
+        dragScroll.stop();
+}
+
+void TMemo::DragSelect()
+{
+    if (dragPoint.y() < TextRect().top())
         ScrollRows(-1);
-    else if (point.y() > TextRect().bottom())
+    else if (dragPoint.y() > TextRect().bottom())
         ScrollRows(1);
-    MoveCaret(PositionAt(point), true);
+    MoveCaret(PositionAt(dragPoint), true);
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         selecting = false;
+        dragScroll.stop();
+    }
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
@@ -1101,6 +1116,7 @@ void TMemo::focusInEvent(QFocusEvent* event)
 void TMemo::focusOutEvent(QFocusEvent* event)
 {
     blink.stop();
+    dragScroll.stop();
     selecting = false;
     update();
     QFrame::focusOutEvent(event);
@@ -1118,6 +1134,13 @@ void TMemo::RestartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == dragScroll.timerId()) {
+        if (selecting)
+            DragSelect();
+        else
+            dragScroll.stop();
+        return;
+    }
     if (event->timerId() != blink.timerId()) {
         QFrame::timerEvent(event);
         return;

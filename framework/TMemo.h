@@ -180,6 +180,7 @@ private:
     void DrawEscapes(QPainter& painter, const LaidOutPiece& laidOut, QPointF origin,
         const QRectF& clip, plenmor::Position selectionStart, plenmor::Position selectionEnd) const;
     void RestartBlink();
+    void DragSelect();
     plenmor::Position SelectionStart() const { return std::min(caret, anchor); }
     plenmor::Position SelectionEnd() const { return std::max(caret, anchor); }
     int AccessibleOffset(plenmor::Position position) const;
@@ -214,5 +215,7 @@ private:
     QBasicTimer blink;
     bool caretShown = true;
     bool selecting = false; // the left button is down, selecting
+    QPoint dragPoint; // where the selecting pointer was last
+    QBasicTimer dragScroll;
     std::optional<plenmor::Position> dropCaret;
 };

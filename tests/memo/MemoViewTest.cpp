@@ -99,6 +99,7 @@ private slots:
     void overwriteReplacesOneUnit_data();
     void overwriteReplacesOneUnit();
     void mouseSelects();
+    void dragHeldBelowTheTextScrolls();
     void shiftArrowsSelectAndCopyRoundTrips();
     void editingBesideAnEscapeKeepsIt_data();
     void editingBesideAnEscapeKeepsIt();
@@ -340,6 +341,21 @@ void MemoViewTest::mouseSelects()
     QTest::mouseMove(memo.get(), CentreOf(*memo, 3) - QPoint(2, 0));
     QTest::mouseRelease(memo.get(), Qt::LeftButton, {}, CentreOf(*memo, 3) - QPoint(2, 0));
     QCOMPARE(memo->ShownText(memo->AnchorPosition(), memo->CaretPosition()), u"one"_s);
+}
+
+void MemoViewTest::dragHeldBelowTheTextScrolls()
+{
+    const auto memo = MonospacedMemo(20);
+    memo->ReplaceText(QByteArray("row\r\n").repeated(300).toStdString());
+    const QPoint below(20, memo->height() + 20);
+
+    QTest::mousePress(memo.get(), Qt::LeftButton, {}, CentreOf(*memo, 0));
+    QTest::mouseMove(memo.get(), below);
+    const Position reached = memo->CaretPosition();
+    QTRY_VERIFY(memo->CaretPosition() > reached + 5 * 5);
+    QTest::mouseRelease(memo.get(), Qt::LeftButton, {}, below);
+    QCOMPARE(memo->AnchorPosition(), 0);
+    QVERIFY(memo->contentsRect().contains(memo->CaretRect()));
 }
 
 void MemoViewTest::shiftArrowsSelectAndCopyRoundTrips()
