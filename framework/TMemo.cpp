@@ -1061,7 +1061,11 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
     const QMimeData* const clipboard = QApplication::clipboard()->mimeData();
     paste->setEnabled(clipboard != nullptr && clipboard->hasText());
     all->setEnabled(buffer.Length() > 0);
-    menu.exec(event->globalPos());
+    // From the menu key, the menu opens at the caret.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QRect caretRect = CaretRect();
+    menu.exec(fromKeyboard && !caretRect.isEmpty() ? mapToGlobal(caretRect.bottomLeft())
+                                                   : event->globalPos());
 }
 
 // --- Drops: text is pasted where it is dropped; files are the window's ---
