@@ -572,6 +572,8 @@ Position TMemo::KeptOnRow(const Row& row, Position position) const
 // Every change the user makes goes through here: one undo step, or part of the typing run.
 void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun run)
 {
+    // The text never holds NUL: what is entered ends before one, as a clipboard text does.
+    bytes = bytes.substr(0, bytes.find('\0'));
     if (buffer.Length() - (end - start) + static_cast<Position>(bytes.size())
         > static_cast<Position>(capacity)) {
         QApplication::beep();
