@@ -726,31 +726,40 @@ void TMemo::Undo()
 {
     if (!buffer.CanUndo())
         return;
-    const plenmor::EditBuffer::ChangedRange changed = buffer.Undo();
-    layout.Forget();
-    lastRun = EditRun::None;
-    caret = anchor = std::clamp<Position>(changed.end, 0, buffer.Length());
-    caret = anchor = Snapped(caret);
-    column.reset();
-    followCaret = true;
-    update();
-    emit TextChanged();
-    NotifyCaret(true);
+    const Position before = buffer.Length();
+    AfterHistoryStep(before, buffer.Undo());
 }
 
 void TMemo::Redo()
 {
     if (!buffer.CanRedo())
         return;
-    const plenmor::EditBuffer::ChangedRange changed = buffer.Redo();
-    layout.Forget();
+    const Position before = buffer.Length();
+    AfterHistoryStep(before, buffer.Redo());
+}
+
+// An undo or redo step changed one stretch of the text: what is now [start, end) took the place
+// of bytes as many fewer or more as the length changed by. The caret goes after it.
+void TMemo::AfterHistoryStep(Position lengthBefore, plenmor::EditBuffer::ChangedRange changed)
+{
+    const Position inserted = changed.end - changed.start;
+    const Position removed = inserted - (buffer.Length() - lengthBefore);
     lastRun = EditRun::None;
-    caret = anchor = Snapped(std::clamp<Position>(changed.end, 0, buffer.Length()));
-    column.reset();
-    followCaret = true;
-    update();
-    emit TextChanged();
-    NotifyCaret(true);
+    if (changed.start < 0 || removed < 0 || changed.end > buffer.Length()) {
+        // Not one stretch: everything is laid out afresh.
+        layout.Forget();
+        layout.ForgetSeparations();
+        caret = anchor = Snapped(std::clamp<Position>(changed.end, 0, buffer.Length()));
+        column.reset();
+        followCaret = true;
+        update();
+        emit TextChanged();
+        NotifyCaret(true);
+        return;
+    }
+    layout.Edited(changed.start, removed, inserted);
+    AfterEdit(changed.start, removed, inserted, {});
+    caret = anchor = Snapped(caret);
 }
 
 // --- Keys ---

@@ -142,6 +142,8 @@ private:
     void AfterEdit(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
         const QString& removedText);
     void AfterWholeChange(bool caretAtEnd);
+    void AfterHistoryStep(
+        plenmor::Position lengthBefore, plenmor::EditBuffer::ChangedRange changed);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
     std::string BytesFromClipboard(const QString& pasted) const;
     bool HandleEditingKey(QKeyEvent* event);
