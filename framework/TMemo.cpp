@@ -1,6 +1,8 @@
 // The multi-line text area: holds the code page's bytes exactly while it shows them decoded.
 #include "TMemo.h"
 
+#include "DroppedFiles.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -266,6 +268,14 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
     replaced.setCommitString(held, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&replaced);
     event->setAccepted(replaced.isAccepted());
+}
+
+bool TMemo::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Dropped files are not text to insert: the drag goes on to the form, which adds them.
+    if (source != nullptr && !DroppedFileNames(*source).empty())
+        return false;
+    return QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source)

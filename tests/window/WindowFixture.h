@@ -7,11 +7,16 @@
 
 #include "document/TextOperations.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <string>
+#include <vector>
 
 struct WindowFixture {
     WindowFixture() { form.show(); }
@@ -66,6 +71,31 @@ struct WindowFixture {
     {
         dialogs.Answer(answer);
         Press(form.RzBitBtn3);
+    }
+
+    // Runs what the window left for the message loop (files named at start, dropped files), so
+    // that failures reach the application's error box as they do in the running program.
+    static void RunQueuedCalls() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+    // Drags `data` onto the middle of `target` and drops it there, as a file manager or another
+    // program does, then runs what the drop queued.
+    static void Drop(QWidget* target, const QMimeData& data)
+    {
+        const QPointF middle = QRectF(target->rect()).center();
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+        RunQueuedCalls();
+    }
+
+    // What a file manager's drag of these files carries.
+    static void SetFiles(QMimeData& data, const std::vector<std::string>& fileNames)
+    {
+        QList<QUrl> urls;
+        for (const std::string& fileName : fileNames)
+            urls.push_back(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(fileName))));
+        data.setUrls(urls);
     }
 
     ScriptedDialogs dialogs;
