@@ -13,8 +13,8 @@
 class TForm;
 
 // One per program. Qt's own texts (file dialogs, context menus, standard buttons) follow the
-// locale's language where Qt's translations are installed. Every failure (std::exception) that escapes an event handler ends up in the
-// error box; the message loop then goes on.
+// locale's language where Qt's translations are installed. Every failure (std::exception) that
+// escapes an event handler ends up in the error box; the message loop then goes on.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);

@@ -22,8 +22,8 @@ std::vector<std::string> WriteFiles(
     std::vector<std::string> paths;
     for (qsizetype index = 0; index < names.size(); ++index) {
         const bool missing = index >= contents.size() || contents[index].isNull();
-        paths.push_back(missing ? window.Path(names[index])
-                                : window.WriteFile(names[index], contents[index]));
+        paths.push_back(
+            missing ? window.Path(names[index]) : window.WriteFile(names[index], contents[index]));
     }
     return paths;
 }
@@ -83,11 +83,12 @@ void DesktopTest::qtTextsFollowTheLocale_data()
     QTest::addColumn<QString>("chinese");
     const FileDialogRequest open { FileDialogRequest::Mode::Open, QStringLiteral("*.txt|*.txt"),
         QStringLiteral("txt"), {} };
-    QTest::newRow("open dialog's title")
-        << CreateFileDialog(open, nullptr)->windowTitle() << "Open" << "打开";
+    QTest::newRow("open dialog's title") << CreateFileDialog(open, nullptr)->windowTitle() << "Open"
+                                         << "打开";
     // The document's context menu takes its texts from here.
     QTest::newRow("context menu: undo")
-        << QCoreApplication::translate("QWidgetTextControl", "&Undo") << "&Undo" << "撤消(&U)";
+        << QCoreApplication::translate("QWidgetTextControl", "&Undo") << "&Undo"
+        << "撤消(&U)";
     QTest::newRow("context menu: select all")
         << QCoreApplication::translate("QWidgetTextControl", "Select All") << "Select All"
         << "全选";

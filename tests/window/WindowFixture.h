@@ -94,7 +94,8 @@ struct WindowFixture {
     {
         QList<QUrl> urls;
         for (const std::string& fileName : fileNames)
-            urls.push_back(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(fileName))));
+            urls.push_back(
+                QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(fileName))));
         data.setUrls(urls);
     }
 
