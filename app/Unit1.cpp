@@ -147,19 +147,24 @@ void TForm1::AddFile(const std::string& fileName)
     plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName);
 }
 
-// Queued, so that the files are added from the message loop, whose failures reach the error box,
-// and after the window is shown.
-void TForm1::AddFilesNamedAtStart(std::vector<std::string> fileNames)
+// Queued, so that the files are added from the message loop, whose failures reach the error box
+// and end the loop over the files, and after the window is shown or the drop has ended.
+void TForm1::AddFilesLater(std::vector<std::string> fileNames, AddStep add)
 {
     if (fileNames.empty())
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, fileNames = std::move(fileNames)] {
+        [this, add, fileNames = std::move(fileNames)] {
             for (const std::string& fileName : fileNames)
-                AddFile(fileName);
+                (this->*add)(fileName);
         },
         Qt::QueuedConnection);
+}
+
+void TForm1::AddFilesNamedAtStart(std::vector<std::string> fileNames)
+{
+    AddFilesLater(std::move(fileNames), &TForm1::AddFile);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
@@ -176,13 +181,7 @@ void TForm1::dropEvent(QDropEvent* event)
     if (fileNames.empty())
         return;
     event->acceptProposedAction();
-    QMetaObject::invokeMethod(
-        this,
-        [this, fileNames = std::move(fileNames)] {
-            for (const std::string& fileName : fileNames)
-                AskAndAddFile(fileName);
-        },
-        Qt::QueuedConnection);
+    AddFilesLater(std::move(fileNames), &TForm1::AskAndAddFile);
 }
 
 void TForm1::RzBitBtn3Click(QObject*)

@@ -58,6 +58,10 @@ private:
     // The add command's last step: load into the empty document or append the file's lines.
     void AddFile(const std::string& fileName);
 
+    using AddStep = void (TForm1::*)(const std::string& fileName);
+    // Runs `add` for each file in order once the message loop takes it up; a failure stops it.
+    void AddFilesLater(std::vector<std::string> fileNames, AddStep add);
+
     void CreateComponents();
     void SetUpForm();
     void SetUpPanel();
