@@ -10,12 +10,8 @@
 
 namespace {
 
-struct NamedFile {
-    QString name;
-    QByteArray bytes; // empty name: the file is missing
-};
-
-// Writes the files that have bytes; the names of all of them, in order.
+// Writes the files whose contents are not null; the names of all of them, in order (a name
+// without contents is a missing file).
 std::vector<std::string> WriteFiles(
     const WindowFixture& window, const QStringList& names, const QList<QByteArray>& contents)
 {
@@ -28,7 +24,8 @@ std::vector<std::string> WriteFiles(
     return paths;
 }
 
-// The document after adding these files one after the other through the add button.
+// The document after adding these files one after the other through the add button, in a window
+// of its own (its dialogs answer while it lives).
 QByteArray DocumentAddedByCommand(const QList<QByteArray>& contents)
 {
     WindowFixture window;
@@ -37,7 +34,7 @@ QByteArray DocumentAddedByCommand(const QList<QByteArray>& contents)
     return window.Document();
 }
 
-// The two Chinese runs of the tests use Qt's translations; any other locale keeps Qt's English.
+// Under a Chinese locale Qt's texts come from its translations; the other runs keep Qt's English.
 bool ChineseLocale() { return QLocale().name() == QStringLiteral("zh_CN"); }
 
 } // namespace
@@ -119,17 +116,15 @@ void DesktopTest::filesNamedAtStartAreAddedWithoutQuestion()
     QStringList names;
     for (qsizetype index = 0; index < contents.size(); ++index)
         names << QStringLiteral("%1.txt").arg(index);
+    const QByteArray expected = DocumentAddedByCommand(contents);
     window->form.AddFilesNamedAtStart(WriteFiles(*window, names, contents));
     // Nothing is added before the message loop runs.
     QCOMPARE(window->Document(), QByteArray());
 
     WindowFixture::RunQueuedCalls();
 
-    const QByteArray started = window->Document();
+    QCOMPARE(window->Document(), expected);
     QCOMPARE(window->dialogs.MessageBoxes().size(), std::size_t { 0 });
-    window.reset();
-    QCOMPARE(started, DocumentAddedByCommand(contents));
-    window = std::make_unique<WindowFixture>();
 }
 
 void DesktopTest::filesNamedAtStartStopAtFirstFailure()
