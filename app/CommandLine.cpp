@@ -19,6 +19,9 @@ Options:
       --version  print the version and exit
   --             end of options: every later argument is a FILE
 
+Qt's own command-line options are not taken; Qt reads its settings from the
+environment (DISPLAY, QT_QPA_PLATFORM, QT_SCALE_FACTOR, ...).
+
 Exit status:
   0  the window was closed, or help or the version was printed
   2  the command line is wrong (an unknown option)

@@ -9,6 +9,7 @@
 #include "Version.h"
 
 #include <QIcon>
+#include <QSessionManager>
 
 #include <clocale>
 #include <cstdio>
@@ -25,6 +26,14 @@ QIcon MainIcon()
     for (const int size : { 16, 32, 48 })
         icon.addFile(QStringLiteral(":/icons/plenmor-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+// The document is not kept between desktop sessions, so a session does not start the program
+// again (it would pass "-session", which the command line does not take).
+void StayOutOfSessions(TApplication& application)
+{
+    QObject::connect(&application, &QGuiApplication::saveStateRequest,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 }
 
 void PrintTo(std::FILE* stream, std::string_view text)
@@ -66,6 +75,7 @@ int main(int argc, char* argv[])
     TApplication::setApplicationVersion(QStringLiteral(PLENMOR_VERSION));
     TApplication::setDesktopFileName(QStringLiteral("plenmor"));
     TApplication::setWindowIcon(MainIcon());
+    StayOutOfSessions(application);
     Application->CreateForm(Form1);
     Form1->AddFilesNamedAtStart(std::move(commandLine.fileNames));
     return Application->Run();
