@@ -131,7 +131,8 @@ std::string FailureOf(const std::function<void()>& work)
 
 namespace {
 
-    // The bytes around `offset`, printable ASCII as it is and the rest as \xHH.
+    // The bytes around `offset`: printable ASCII as it is, CR and LF as \r and \n, the rest as
+    // \xHH.
     std::string Excerpt(std::string_view bytes, std::size_t offset)
     {
         constexpr std::size_t kBefore = 8;
@@ -142,6 +143,8 @@ namespace {
             const auto code = static_cast<unsigned char>(byte);
             if (code >= 0x20 && code < 0x7F && code != '\\') {
                 shown += byte;
+            } else if (byte == '\r' || byte == '\n') {
+                shown += byte == '\r' ? "\\r" : "\\n";
             } else {
                 char escaped[5];
                 std::snprintf(escaped, sizeof escaped, "\\x%02X", code);

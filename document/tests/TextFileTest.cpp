@@ -35,6 +35,7 @@ namespace {
     using testing::RecordingArea;
     using testing::ReturnsWithin;
     using testing::RunInChild;
+    using testing::SameBytes;
     using testing::ScratchFolder;
     using testing::WriteFile;
 
@@ -76,7 +77,7 @@ namespace {
         WriteFile(name, GetParam().file);
         RecordingArea area(GetParam().held);
         LoadTextFile(area, name, Gbk());
-        EXPECT_EQ(ReadText(area), GetParam().text);
+        EXPECT_TRUE(SameBytes(ReadText(area), GetParam().text));
         EXPECT_EQ(area.changes, GetParam().changed ? 1 : 0);
         EXPECT_EQ(area.replacedWhileSuspended, GetParam().changed);
         EXPECT_EQ(area.suspended, 0);
