@@ -1,5 +1,7 @@
 // Runs the built plenmor-join on small files written into a temporary folder and checks its
 // output bytes, messages, exit status, and that a failure leaves the output file as it was.
+#include "document/tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -192,14 +194,14 @@ TEST_P(JoinedOutput, StandardOutputAndOutputFileHoldTheJoinedBytes)
     const RunResult toStandardOutput = Run(arguments);
     EXPECT_EQ(toStandardOutput.exitCode, 0);
     EXPECT_EQ(toStandardOutput.standardError, "");
-    EXPECT_EQ(toStandardOutput.standardOutput, joinCase.expected);
+    EXPECT_TRUE(plenmor::testing::SameBytes(toStandardOutput.standardOutput, joinCase.expected));
 
     arguments.insert(arguments.begin(), { "-o", "joined.txt" });
     const RunResult toFile = Run(arguments);
     EXPECT_EQ(toFile.exitCode, 0);
     EXPECT_EQ(toFile.standardError, "");
     EXPECT_EQ(toFile.standardOutput, "");
-    EXPECT_EQ(Read("joined.txt"), joinCase.expected);
+    EXPECT_TRUE(plenmor::testing::SameBytes(Read("joined.txt"), joinCase.expected));
 }
 
 const JoinCase kJoinCases[] = {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,18 @@ struct WindowFixture {
     QTemporaryDir folder;
     TForm1 form;
 };
+
+// Ends a test's window. The fixture goes first, so that a failed check cannot leave it behind to
+// take the dialogs of the next test; then every dialog the test caused must have been one it
+// expected, and every answer it scripted must have been taken.
+inline void CloseAndCheckDialogs(std::unique_ptr<WindowFixture>& window)
+{
+    const int unscripted = window->dialogs.Unscripted();
+    const int unused = window->dialogs.Unused();
+    window.reset();
+    QCOMPARE(unscripted, 0);
+    QCOMPARE(unused, 0);
+}
 
 // The fixed parts of the questions as bytes of the code page the tests run under.
 inline QByteArray ForLocale(const QByteArray& utf8, const QByteArray& gbk)
