@@ -6,7 +6,9 @@
 // the second byte of a double-byte character, and where a byte must be inserted: an LF after a
 // CR that no LF follows, a CR before an LF that no CR precedes. The counting pass only counts
 // those places; the copying pass copies the text in whole blocks and patches the inserted bytes
-// in, so that its work depends on the number of blocks and insertions, not on the bytes.
+// in, so that its work depends on the number of blocks and insertions, not on the bytes. The
+// copying pass also takes a text piece by piece, its state carried from one piece to the next,
+// for texts that are normalised while they are read (StreamingNormalizer).
 //
 // Which CR or LF is a trail byte follows from the lead-range bytes before it alone: after a byte
 // outside the lead ranges the next byte always begins a character, and a run of k lead-range
