@@ -221,7 +221,10 @@ namespace {
     // Asks for the memory some blocks ahead to be fetched, the input for reading and the output
     // for writing. The processor's own prefetching stops at each 4 KiB page and falls behind
     // when every block takes work. A prefetch never faults, so the address may lie past the end
-    // of the text; it is made as an integer for that reason.
+    // of the text; it is made as an integer for that reason. Measured with plenmor-bench (GBK
+    // text, 2 cores, AVX2): without the prefetches Normalize/gbk ran at 0.92 GB/s and
+    // NormalizePieces/gbk at 3.0 GB/s, with them at 2.0 and 4.2-4.7 GB/s; distances of 1024 and
+    // 4096 bytes did as well as 2048.
     constexpr std::uintptr_t kPrefetchDistance = 2048;
 
     [[gnu::always_inline]] inline void PrefetchAhead(const char* block)
