@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ private:
     FileHandle lock;
     std::optional<TemporaryFile> temporary;
     FileHandle inPlace;
+    std::uint64_t written = 0; // bytes written to the temporary file
+    std::uint64_t startedWriteBack = 0; // of those, the ones already handed to the disk
 };
 
 } // namespace plenmor::detail
