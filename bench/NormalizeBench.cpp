@@ -129,9 +129,9 @@ void Normalize(benchmark::State& state, Flavour flavour)
 
 // What adding a file costs once its bytes are read: the text is normalised into the buffer, the
 // buffer's lines are appended to a document that ends with a line break, and the buffer is
-// emptied. The document keeps its room between iterations (emptied, not freed), as the joiner's
-// document has its room reserved ahead; the text is normalised into the room the buffer holds
-// from the file before, as loading does.
+// emptied, as the window's add command does. The document keeps its room between iterations
+// (emptied, not freed), so that only adding is measured; the text is normalised into the room
+// the buffer holds from the file before, as loading does.
 void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
 {
     const std::string& text = Text(flavour);
@@ -149,7 +149,7 @@ void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
     CountBytes(state, text.size());
 }
 
-// The same, with the text cut into files of 2 MiB, about the size of the files the joiner meets:
+// The same, with the text cut into files of 2 MiB, about the size of the files joined in bench:
 // each piece is normalised into the buffer and appended on its own.
 void NormalizeAndAppendFiles(benchmark::State& state, Flavour flavour)
 {
