@@ -337,6 +337,27 @@ TEST_F(JoinFixture, OutputMayBeOneOfTheInputs)
     EXPECT_EQ(Read("all.txt"), "a\r\nb\r\na\r\n");
 }
 
+// Standard output is written as the files are read; a reader that goes away part way makes the
+// write fail with the message saving gives, instead of ending the program with SIGPIPE.
+TEST_F(JoinFixture, ReaderThatLeavesGivesAStreamWriteError)
+{
+    Write("big.txt", Repeated("line\n", 400000));
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+    std::thread reader([this] {
+        // Opening waits for the joiner to open its end; one read, then the reader leaves.
+        const int descriptor = ::open((folder / "fifo").c_str(), O_RDONLY);
+        char bytes[4096];
+        if (descriptor >= 0) {
+            [[maybe_unused]] const ssize_t got = ::read(descriptor, bytes, sizeof bytes);
+            ::close(descriptor);
+        }
+    });
+    const RunResult result = Run({ "big.txt" }, "C", (folder / "fifo").string());
+    reader.join();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "plenmor-join: Stream write error.\n");
+}
+
 TEST_F(JoinFixture, HelpExplainsTheUsage)
 {
     const RunResult result = Run({ "--help" });
