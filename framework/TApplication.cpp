@@ -8,6 +8,9 @@
 #include "document/CodePage.h"
 #include "document/TextError.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 #include <new>
 
 TApplication* Application = nullptr;
@@ -16,6 +19,15 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     Application = this;
+    InstallQtTranslations();
+}
+
+// Where no translation for the locale is installed, Qt's texts stay English.
+void TApplication::InstallQtTranslations()
+{
+    if (qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTranslations);
 }
 
 TApplication::~TApplication()

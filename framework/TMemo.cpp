@@ -1,6 +1,8 @@
 // The multi-line text area: holds the code page's bytes exactly and shows them decoded.
 #include "TMemo.h"
 
+#include "DroppedFiles.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +20,6 @@
 #include <QStyleHints>
 #include <QTextCharFormat>
 #include <QTextLine>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -36,12 +37,10 @@ constexpr std::string_view kLineBreak = "\r\n";
 // How often a drag held above or below the text scrolls it by a row, in milliseconds.
 constexpr int kDragScrollInterval = 50;
 
-bool HasLocalFiles(const QMimeData* data)
+// Text to insert: a drag that carries files goes on to the form, which adds them.
+bool IsTextToInsert(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls())
-        return false;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return data != nullptr && data->hasText() && DroppedFileNames(*data).empty();
 }
 
 bool IsWordCharacter(QChar character)
@@ -1083,7 +1082,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
 
 void TMemo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (HasLocalFiles(event->mimeData()) || !event->mimeData()->hasText()) {
+    if (!IsTextToInsert(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1092,7 +1091,7 @@ void TMemo::dragEnterEvent(QDragEnterEvent* event)
 
 void TMemo::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (HasLocalFiles(event->mimeData()) || !event->mimeData()->hasText()) {
+    if (!IsTextToInsert(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1111,7 +1110,7 @@ void TMemo::dragLeaveEvent(QDragLeaveEvent* event)
 void TMemo::dropEvent(QDropEvent* event)
 {
     dropCaret.reset();
-    if (HasLocalFiles(event->mimeData()) || !event->mimeData()->hasText()) {
+    if (!IsTextToInsert(event->mimeData())) {
         event->ignore();
         return;
     }
