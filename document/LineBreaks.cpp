@@ -315,9 +315,17 @@ namespace {
                 = BlockInsertions<Scanner, RangeCount>(data + start, leads, carry);
             PrefetchAheadForWriting(out);
             std::memcpy(out, data + start, kBlockSize);
-            std::size_t shift = 0;
-            for (Mask places = insertions.insertCr | insertions.insertLf; places != 0;
-                 places &= places - 1) {
+            // The first insertion is made without a branch, as whether a block has one is as
+            // unpredictable as the text; in a block without any it writes byte 0 and copies the
+            // block over it again. Measured with plenmor-bench (medians of 5 interleaved runs):
+            // NormalizePieces/ascii went from 2.97 to 3.45 GB/s, /gbk from 4.43 to 4.56 GB/s.
+            // Making the second insertion the same way too was slower again (3.07 GB/s).
+            Mask places = insertions.insertCr | insertions.insertLf;
+            const int first = std::countr_zero(places) & 63;
+            std::size_t shift = places != 0 ? 1 : 0;
+            out[first] = InsertedByte(insertions, first);
+            std::memcpy(out + first + shift, data + start + first, kBlockSize);
+            for (places &= places - 1; places != 0; places &= places - 1) {
                 const int bit = std::countr_zero(places);
                 out[static_cast<std::size_t>(bit) + shift] = InsertedByte(insertions, bit);
                 ++shift;
