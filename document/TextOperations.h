@@ -22,15 +22,13 @@ std::size_t NormalizedLength(std::string_view bytes, const CodePage& codePage);
 // once the file is read (bytes from a NUL on are the caller's to cut). A text equal to the one
 // held leaves the area untouched (caret, undo and all). Fails with "Text exceeds memo capacity",
 // the area unchanged, when the text does not fit.
-void ReplaceWithNormalized(
-    TextArea& area, std::string_view bytes, const CodePage& codePage = CodePage::System());
+void ReplaceWithNormalized(TextArea& area, std::string_view bytes, const CodePage& codePage);
 
 // Replaces the area's text by the file's bytes: the text before the first NUL byte, line breaks
 // normalised. A text equal to the one held leaves the area untouched (caret, undo and all).
 // Fails with "Cannot open file %s" (the area unchanged) when the name is not a readable regular
 // file, "Text exceeds memo capacity" (the area unchanged) when the text does not fit.
-void LoadTextFile(
-    TextArea& area, const std::string& fileName, const CodePage& codePage = CodePage::System());
+void LoadTextFile(TextArea& area, const std::string& fileName, const CodePage& codePage);
 
 // The whole text exactly as held.
 std::string_view ReadText(const TextArea& area);
@@ -63,7 +61,7 @@ void SaveTextFile(const TextArea& area, const std::string& fileName);
 
 // The add command's rule: the file is loaded into an empty document; otherwise it is loaded into
 // the buffer, the buffer's lines are appended to the document and the buffer is emptied.
-void AddTextFile(TextArea& document, TextArea& buffer, const std::string& fileName,
-    const CodePage& codePage = CodePage::System());
+void AddTextFile(
+    TextArea& document, TextArea& buffer, const std::string& fileName, const CodePage& codePage);
 
 } // namespace plenmor

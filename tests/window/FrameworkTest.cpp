@@ -448,9 +448,11 @@ void FrameworkTest::buttonHotTrackFollowsPointer()
 
 void FrameworkTest::confirmationBoxSettings()
 {
-    const std::string question = ToCodePage(u"确定清除文档内容吗？", plenmor::CodePage::System());
+    const plenmor::CodePage& codePage = Application->CodePage();
+    const std::string question = ToCodePage(u"确定清除文档内容吗？", codePage);
     const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), question }, nullptr);
+        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), question, codePage },
+        nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
 
@@ -495,8 +497,9 @@ void FrameworkTest::confirmationBoxWaysOut()
 {
     QFETCH(std::function<void(QMessageBox&)>, wayOut);
     QFETCH(ModalResult, expected);
-    const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), "x" }, nullptr);
+    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Confirmation,
+                                          QStringLiteral("注意"), "x", Application->CodePage() },
+        nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
 
@@ -508,8 +511,8 @@ void FrameworkTest::confirmationBoxWaysOut()
 
 void FrameworkTest::errorBoxSettings()
 {
-    const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Error, QStringLiteral("Plenmor"), "Cannot open file a.txt." },
+    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Error, QStringLiteral("Plenmor"),
+                                          "Cannot open file a.txt.", Application->CodePage() },
         nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
