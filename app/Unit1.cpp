@@ -6,6 +6,7 @@
 #include "framework/DroppedFiles.h"
 #include "framework/HourGlass.h"
 
+#include "document/TextFile.h"
 #include "document/TextOperations.h"
 
 #include <QDragEnterEvent>

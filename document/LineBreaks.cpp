@@ -17,10 +17,11 @@
 // byte after the run when k is odd. So a CR or LF is a trail byte exactly when the run of
 // lead-range bytes directly before it is of odd length. (A lead byte followed by NUL is written
 // alone, but as NUL is neither a lead byte nor a break, that changes nothing here.)
+#include "LineBreaks.h"
+
 #include "CrLfScan.h"
 #include "LineBreaksInternal.h"
 #include "TextBuffer.h"
-#include "TextOperations.h"
 
 #include <bit>
 #include <cassert>

@@ -3,9 +3,11 @@
 #include "TextOperations.h"
 
 #include "CrLfScan.h"
+#include "LineBreaks.h"
 #include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
 #include "TextError.h"
+#include "TextFile.h"
 
 #include <cassert>
 #include <cstring>

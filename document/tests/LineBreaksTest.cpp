@@ -1,8 +1,8 @@
 // Line-break normalisation: each kind of break, lead bytes before breaks, NUL and the ends of
 // the text, at every place relative to the 64-byte blocks the scan works in.
+#include "document/LineBreaks.h"
 #include "ReferenceModel.h"
 #include "document/LineBreaksInternal.h"
-#include "document/TextOperations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // Loading files into text areas, saving text areas to files, and the add command's rule.
+#include "document/TextFile.h"
 #include "ReferenceModel.h"
 #include "TestSupport.h"
 #include "document/ByteTextArea.h"
