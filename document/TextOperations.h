@@ -32,12 +32,21 @@ LineIndex CountLines(std::string_view text);
 // Line `index` (0 <= index < CountLines) without its line break.
 std::string ReadLine(const TextArea& area, LineIndex index);
 
-// Writes one line at the end: `line` CR LF when the text is empty or ends with CR LF, else
-// CR LF `line`. Fails with "Text exceeds memo capacity", the area unchanged, when it cannot fit.
+// The add rule's two forms of writing lines after a text: each line followed by CR LF, or each
+// preceded by CR LF.
+enum class LineForm { FollowedByBreak, PrecededByBreak };
+
+// The form for lines written after `text`: FollowedByBreak when it is empty or ends with CR LF,
+// else PrecededByBreak. The last two bytes of a text (or all of a shorter one) are enough.
+// Lines written one after another all take the form chosen before the first of them.
+LineForm LineFormAfter(std::string_view text) noexcept;
+
+// Writes one line at the end in the form LineFormAfter chooses: `line` CR LF, or CR LF `line`.
+// Fails with "Text exceeds memo capacity", the area unchanged, when it cannot fit.
 void AddLine(TextArea& area, std::string_view line);
 
-// Writes every line of the buffer at the end of the document, in the form AddLine chooses for
-// the document as it was before the first of them; nothing when the buffer has no lines.
+// Writes every line of the buffer at the end of the document, in the form LineFormAfter chooses
+// for the document as it was before the first of them; nothing when the buffer has no lines.
 // Fails with "Text exceeds memo capacity", the document unchanged, when the lines cannot fit.
 void AppendLines(TextArea& document, const TextArea& buffer);
 
