@@ -203,10 +203,13 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Messages, FullStop,
         ::testing::Values(FullStopCase { "empty", "", "GBK", "" },
             FullStopCase { "letter", "Out of memory", "GBK", "Out of memory." },
+            FullStopCase { "digit", "a1", "GBK", "a1." },
             FullStopCase { "ends with a full stop", "Done.", "GBK", "Done." },
             FullStopCase { "slash is just above the full stop", "Cannot open file /tmp/", "GBK",
                 "Cannot open file /tmp/." },
             FullStopCase { "hyphen is just below it", "a-", "GBK", "a-" },
+            FullStopCase { "closing parenthesis", "(a)", "GBK", "(a)" },
+            FullStopCase { "exclamation mark", "a!", "GBK", "a!" },
             FullStopCase { "space", "Cannot open file a ", "GBK", "Cannot open file a " },
             // "文本" in GBK: the last character is the pair B1 BE, led by B1.
             FullStopCase {
