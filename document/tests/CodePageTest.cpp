@@ -1,6 +1,7 @@
 // Code pages by name and locale, where their characters start, and the full-stop rule of shown
 // messages.
 #include "document/CodePage.h"
+#include "TestSupport.h"
 #include "document/TextError.h"
 
 #include <gtest/gtest.h>
@@ -176,12 +177,7 @@ namespace {
             CharacterCase { "0x80 and 0xFF lead nothing", "GBK", "\x80\n\xFF\n", { 0, 1, 2, 3 } },
             CharacterCase { "Shift_JIS gap byte is single", "Shift_JIS", "\xA0\xE0-", { 0, 1 } },
             CharacterCase { "single-byte code page", "ISO-8859-1", "\x81\x81\n", { 0, 1, 2 } }),
-        [](const ::testing::TestParamInfo<CharacterCase>& info) {
-            std::string name;
-            for (const char* c = info.param.what; *c != '\0'; ++c)
-                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-            return name;
-        });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     struct FullStopCase {
         const char* what;
@@ -223,12 +219,7 @@ namespace {
             FullStopCase { "pairs found from the front", "\x81\x81-", "GBK", "\x81\x81-" },
             FullStopCase { "Shift_JIS gap byte is single", "\xA0-", "Shift_JIS", "\xA0-" },
             FullStopCase { "Shift_JIS second range leads", "\xE0-", "Shift_JIS", "\xE0-." }),
-        [](const ::testing::TestParamInfo<FullStopCase>& info) {
-            std::string name;
-            for (const char* c = info.param.what; *c != '\0'; ++c)
-                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-            return name;
-        });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // The window converts the file name of a message on its own, so the name must be exactly
     // the part the message ends with, and messages without one must give none.

@@ -16,6 +16,7 @@ namespace {
 
     using namespace std::string_literals;
 
+    using testing::Repeated;
     using testing::SameBytes;
 
     // Writes the files into the folder and joins them with the given read size.
@@ -48,14 +49,6 @@ namespace {
     }
 
     std::string Letters(std::size_t count) { return std::string(count, 'a'); }
-
-    std::string Repeated(std::string_view piece, std::size_t times)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < times; ++i)
-            text.append(piece);
-        return text;
-    }
 
     struct AddRuleCase {
         const char* name;

@@ -49,14 +49,6 @@ namespace {
         return gbk;
     }
 
-    std::string NameOf(const char* what)
-    {
-        std::string name;
-        for (const char* c = what; *c != '\0'; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    }
-
     // ---- Loading ----
 
     struct LoadCase {
@@ -110,7 +102,7 @@ namespace {
                 true },
             LoadCase { "long line", "", std::string(300000, 'x') + "\n",
                 std::string(300000, 'x') + "\r\n", true }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(LoadTextFile, LoadsAReadOnlyFile)
     {
@@ -189,7 +181,7 @@ namespace {
                 } },
             LoadFailureCase {
                 "device", [](const ScratchFolder&) { return std::string("/dev/zero"); } }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(LoadTextFile, SaysCannotOpenWithoutReadPermission)
     {
@@ -243,7 +235,7 @@ namespace {
                 "large file cut short by a NUL", "ab\0"s + std::string(100000, 'x'), 4, "ab" },
             CapacityCase { "NUL right after the capacity", "abcde\0"s + std::string(100000, 'x'), 5,
                 "abcde" }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // A file larger than 2 GiB is read only as far as the capacity allows: a sparse file shows
     // that without using the disk or the time to read it whole.
@@ -453,7 +445,7 @@ namespace {
             SaveFailureCase { "full device",
                 [](const ScratchFolder&) { return std::string("/dev/full"); }, "Stream write error",
                 nullptr }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST_F(Save, FailsForAnUnprivilegedUserWithoutWriteAccess)
     {
@@ -543,7 +535,7 @@ namespace {
             AddCase { "file normalised first", "x", "a\nb\r", "x\r\na\r\nb" },
             AddCase { "file cut at NUL", "x\r\n", "a\nb\0c"s, "x\r\na\r\nb\r\n" },
             AddCase { "lead byte keeps its LF", "x", "\xB0\na", "x\r\n\xB0\na" }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(AddTextFile, AddsTheSameFileTwiceInOrder)
     {

@@ -36,17 +36,11 @@ struct RunResult {
     std::string standardError;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>() };
-}
+std::string ReadFile(const fs::path& path) { return plenmor::testing::ReadFile(path.string()); }
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(stream.good()) << path;
+    plenmor::testing::WriteFile(path.string(), bytes);
 }
 
 // The environment of the program: ours, with the locale set to `locale` alone.
@@ -161,13 +155,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Joined output: files 1.txt, 2.txt, ... with the given bytes, joined in that order.
 
-std::string Repeated(const std::string& piece, std::size_t count)
-{
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i)
-        result += piece;
-    return result;
-}
+using plenmor::testing::Repeated;
 
 struct JoinCase {
     const char* name;
