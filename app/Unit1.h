@@ -8,6 +8,8 @@
 #include "framework/TPanel.h"
 #include "framework/TRzBitBtn.h"
 
+#include "document/CodePage.h"
+
 #include <string>
 #include <vector>
 
@@ -17,7 +19,8 @@ class QObject;
 
 class TForm1 : public TForm {
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // The window's texts, its two text areas and its questions are in `codePage`.
+    explicit TForm1(plenmor::CodePage codePage, QWidget* owner = nullptr);
 
     // The components, in the order of the form description.
     TOpenDialog* OpenDialog1;
@@ -71,6 +74,11 @@ private:
     void SetUpDialogs();
     void SetTabOrder();
     void BindEvents();
+
+    // The bytes of a text of the window's own in the code page.
+    std::string InCodePage(QStringView text) const;
+
+    const plenmor::CodePage codePage;
 };
 
 // The one main window, created by the application at start-up.

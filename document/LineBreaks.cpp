@@ -11,16 +11,19 @@
 // copying pass also takes a text piece by piece, its state carried from one piece to the next,
 // for texts that are normalised while they are read (StreamingNormalizer).
 //
-// Which CR or LF is a trail byte follows from the lead-range bytes before it alone: after a byte
-// outside the lead ranges the next byte always begins a character, and a run of k lead-range
-// bytes that begins a character is k / 2 whole characters, plus one lead byte that takes the
-// byte after the run when k is odd. So a CR or LF is a trail byte exactly when the run of
-// lead-range bytes directly before it is of odd length. (A lead byte followed by NUL is written
+// Which CR or LF is a trail byte follows from the lead-range bytes before it alone, as
+// CodePage::StartsCharacter says: after a byte outside the lead ranges the next byte always
+// begins a character, and a run of k lead-range bytes that begins a character is k / 2 whole
+// characters, plus one lead byte that takes the byte after the run when k is odd. So a CR or LF
+// is a trail byte exactly when the run of lead-range bytes directly before it is of odd length;
+// the masks below find that for 64 bytes at once, and the tests hold them to the walk of
+// CodePage::CharacterLength. (A lead byte followed by NUL is written
 // alone, but as NUL is neither a lead byte nor a break, that changes nothing here.)
+#include "LineBreaks.h"
+
 #include "CrLfScan.h"
 #include "LineBreaksInternal.h"
 #include "TextBuffer.h"
-#include "TextOperations.h"
 
 #include <bit>
 #include <cassert>
