@@ -66,17 +66,17 @@ int main(int argc, char* argv[])
     std::setlocale(LC_ALL, "");
     // Texts are in the code page of the locale the program starts under. Qt switches the C
     // library's character type to UTF-8 when the application object is made, so the code page
-    // is taken before that.
-    plenmor::CodePage::System();
+    // is taken before that, once, and handed to the application and the window.
+    const plenmor::CodePage codePage = plenmor::CodePage::FromLocale();
 
     int qtArgumentCount = 1;
-    TApplication application(qtArgumentCount, argv);
+    TApplication application(qtArgumentCount, argv, codePage);
     Application->SetTitle(QStringLiteral("Plenmor"));
     TApplication::setApplicationVersion(QStringLiteral(PLENMOR_VERSION));
     TApplication::setDesktopFileName(QStringLiteral("plenmor"));
     TApplication::setWindowIcon(MainIcon());
     StayOutOfSessions(application);
-    Application->CreateForm(Form1);
+    Application->CreateForm(Form1, codePage);
     Form1->AddFilesNamedAtStart(std::move(commandLine.fileNames));
     return Application->Run();
 }

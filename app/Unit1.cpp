@@ -6,7 +6,7 @@
 #include "framework/DroppedFiles.h"
 #include "framework/HourGlass.h"
 
-#include "document/CodePage.h"
+#include "document/TextFile.h"
 #include "document/TextOperations.h"
 
 #include <QDragEnterEvent>
@@ -23,13 +23,11 @@ constexpr int kAddIcon = 111;
 constexpr int kExportIcon = 112;
 constexpr int kClearIcon = 108;
 
-// The bytes of a text in the locale's code page.
-std::string InCodePage(QStringView text) { return ToCodePage(text, plenmor::CodePage::System()); }
-
 } // namespace
 
-TForm1::TForm1(QWidget* owner)
+TForm1::TForm1(plenmor::CodePage codePage, QWidget* owner)
     : TForm(owner)
+    , codePage(std::move(codePage))
 {
     CreateComponents();
     SetUpForm();
@@ -53,7 +51,7 @@ void TForm1::CreateComponents()
     RzBitBtn1 = new TRzBitBtn(Panel1);
     RzBitBtn2 = new TRzBitBtn(Panel1);
     RzBitBtn3 = new TRzBitBtn(Panel1);
-    RzRichEdit1 = new TMemo(this);
+    RzRichEdit1 = new TMemo(this, codePage);
     RzRichEdit2 = std::make_unique<plenmor::ByteTextArea>();
     OpenDialog1 = new TOpenDialog(this);
     Image_List = new TImageList(this);
@@ -129,7 +127,7 @@ void TForm1::RzBitBtn1Click(QObject*)
 void TForm1::AskAndAddFile(const std::string& fileName)
 {
     const std::string question = InCodePage(u"确定加载文档 ")
-        + FileNameInCodePage(fileName, plenmor::CodePage::System()) + InCodePage(u" 吗？");
+        + FileNameInCodePage(fileName, codePage) + InCodePage(u" 吗？");
     if (!Confirm(question))
         return;
     AddFile(fileName);
@@ -138,7 +136,7 @@ void TForm1::AskAndAddFile(const std::string& fileName)
 void TForm1::AddFile(const std::string& fileName)
 {
     const HourGlass busy;
-    plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName);
+    plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName, codePage);
 }
 
 // Queued, so that the files are added from the message loop, whose failures reach the error box
@@ -192,4 +190,6 @@ void TForm1::RzBitBtn2Click(QObject*)
     plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
 }
 
-bool TForm1::Confirm(const std::string& message) { return AskConfirmation(message); }
+bool TForm1::Confirm(const std::string& message) { return AskConfirmation(message, codePage); }
+
+std::string TForm1::InCodePage(QStringView text) const { return ToCodePage(text, codePage); }

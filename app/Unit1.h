@@ -9,6 +9,7 @@
 #include "framework/TRzBitBtn.h"
 
 #include "document/ByteTextArea.h"
+#include "document/CodePage.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +21,8 @@ class QObject;
 
 class TForm1 : public TForm {
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // The window's texts, its document and its questions are in `codePage`.
+    explicit TForm1(plenmor::CodePage codePage, QWidget* owner = nullptr);
 
     // The components, in the order of the form description.
     TOpenDialog* OpenDialog1;
@@ -75,6 +77,11 @@ private:
     void SetUpDialogs();
     void SetTabOrder();
     void BindEvents();
+
+    // The bytes of a text of the window's own in the code page.
+    std::string InCodePage(QStringView text) const;
+
+    const plenmor::CodePage codePage;
 };
 
 // The one main window, created by the application at start-up.

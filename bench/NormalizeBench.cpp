@@ -3,6 +3,7 @@
 // plenmor-join does) against memcpy of the same bytes, for ASCII-heavy and for GBK-heavy text.
 #include "document/ByteTextArea.h"
 #include "document/CodePage.h"
+#include "document/LineBreaks.h"
 #include "document/LineBreaksInternal.h"
 #include "document/TextOperations.h"
 

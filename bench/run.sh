@@ -63,7 +63,7 @@ awk_program='BEGIN { RS = "\r\n|\r|\n"; ORS = "\r\n" } 1'
 
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
 cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
-cat_null_wall=() null_wall=() awk_wall=()
+cat_null_wall=() null_wall=() awk_wall=() cat_sync_wall=()
 for ((run = 1; run <= runs; ++run)); do
     measure "$output/cat.txt" cat "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
@@ -74,6 +74,11 @@ for ((run = 1; run <= runs; ++run)); do
     measure /dev/null "$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     file_wall+=("$w") file_cpu+=("$c")
+    # What flushing the bytes to the disk costs by itself, as -o must: cat, then fsync the file.
+    measure "$output/cat.txt" sh -c 'cat "$@" && sync -- "$0"' "$output/cat.txt" "${files[@]}" \
+        >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    cat_sync_wall+=("$w")
     # What normalising costs over reading alone.
     measure /dev/null cat "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
@@ -88,6 +93,7 @@ done
 cat_time=$(median "${cat_wall[@]}")
 join_time=$(median "${join_wall[@]}")
 join_file_time=$(median "${file_wall[@]}")
+cat_sync_time=$(median "${cat_sync_wall[@]}")
 cat_null_time=$(median "${cat_null_wall[@]}")
 join_null_time=$(median "${null_wall[@]}")
 awk_time=$(median "${awk_wall[@]}")
@@ -152,6 +158,8 @@ gbk_pieces_ratio=$(ratio "$(throughput NormalizePieces/gbk)" "$(throughput Memcp
 time_ratio=$(ratio "$join_time" "$cat_time")
 cpu_ratio=$(ratio "$join_cpu_time" "$cat_cpu_time")
 file_ratio=$(ratio "$join_file_time" "$cat_time")
+sync_ratio=$(ratio "$cat_sync_time" "$cat_time")
+file_sync_ratio=$(ratio "$join_file_time" "$cat_sync_time")
 null_ratio=$(ratio "$join_null_time" "$cat_null_time")
 awk_ratio=$(ratio "$join_time" "$awk_time")
 peak_mb=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
@@ -184,6 +192,7 @@ echo "wall-clock medians of $runs runs (all runs in microseconds), processor tim
 echo "  cat > file:               $(seconds "$cat_time") [$(seconds "$cat_cpu_time")] (${cat_wall[*]})"
 echo "  plenmor-join > file:      $(seconds "$join_time") [$(seconds "$join_cpu_time")] (${join_wall[*]})"
 echo "  plenmor-join -o file:     $(seconds "$join_file_time") (${file_wall[*]})"
+echo "  cat > file, then fsync:   $(seconds "$cat_sync_time") (${cat_sync_wall[*]})"
 echo "  cat > /dev/null:          $(seconds "$cat_null_time") (${cat_null_wall[*]})"
 echo "  plenmor-join > /dev/null: $(seconds "$join_null_time") (${null_wall[*]})"
 echo "  gawk > file:              $(seconds "$awk_time") (${awk_wall[*]})"
@@ -194,6 +203,8 @@ printf '%-46s %8s %9s  %s\n' measure figure target result
 row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.5
 row "  the same in processor time (user + system)" "$cpu_ratio" none "-"
 row "plenmor-join -o file time / cat > file time" "$file_ratio" le 1.5
+row "  cat > file + fsync time / cat > file time" "$sync_ratio" none "-"
+row "  plenmor-join -o file / cat > file + fsync" "$file_sync_ratio" none "-"
 row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 2
 row "plenmor-join > file time / gawk > file time" "$awk_ratio" none "-"
 row "peak memory (MB), 500 MB join" "$peak_mb" le 64

@@ -143,4 +143,29 @@ CodePage CodePage::SingleByte(std::string name)
     return CodePage(std::move(name), { kNoRange, kNoRange }, 0);
 }
 
+std::size_t CodePage::CharacterLength(std::string_view bytes, std::size_t position) const noexcept
+{
+    const bool pair = IsLeadByte(static_cast<unsigned char>(bytes[position]))
+        && position + 1 < bytes.size() && bytes[position + 1] != '\0';
+    return pair ? 2 : 1;
+}
+
+bool CodePage::StartsCharacter(std::string_view bytes, std::size_t position) const noexcept
+{
+    if (position == 0 || position >= bytes.size() || bytes[position] == '\0')
+        return true;
+    std::size_t runStart = position;
+    while (runStart > 0 && IsLeadByte(static_cast<unsigned char>(bytes[runStart - 1])))
+        --runStart;
+    return (position - runStart) % 2 == 0;
+}
+
+std::size_t CodePage::LastCharacterStart(std::string_view bytes) const noexcept
+{
+    if (bytes.empty())
+        return 0;
+    const std::size_t last = bytes.size() - 1;
+    return StartsCharacter(bytes, last) ? last : last - 1;
+}
+
 } // namespace plenmor

@@ -1,7 +1,9 @@
-// The code page of the texts: which bytes lead a double-byte character.
+// The code page of the texts: which bytes lead a double-byte character, and where characters
+// start and end.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,8 @@ public:
     // a character set it does not know counts as single-byte.
     static CodePage FromLocale();
 
-    // The locale's code page, taken once on first use (after main has called setlocale).
+    // The locale's code page, taken once on first use (after main has called setlocale). The
+    // programs take FromLocale() once at start-up and hand that on instead.
     static const CodePage& System();
 
     // A code page without lead bytes.
@@ -46,6 +49,24 @@ public:
         }
         return false;
     }
+
+    // The characters of a text are read from its front: a lead byte and the byte after it are
+    // one character, whatever that byte is (so the second byte of a double-byte character, which
+    // may look like any single-byte character, is never a character of its own), unless the
+    // lead byte is the last byte or followed by NUL: it then stands alone. Every other byte is a
+    // character.
+
+    // The length, 1 or 2, of the character that starts at `position` (< bytes.size()).
+    std::size_t CharacterLength(std::string_view bytes, std::size_t position) const noexcept;
+
+    // Whether a character starts at `position` (<= bytes.size(); the end counts as a start).
+    // Looks back no further than the run of lead-range bytes before `position`: a byte outside
+    // the lead ranges always ends a character, and such a run from a character's start is whole
+    // characters, plus a lead byte that takes the byte after the run when its length is odd.
+    bool StartsCharacter(std::string_view bytes, std::size_t position) const noexcept;
+
+    // Where the last character of `bytes` starts; 0 for the empty text.
+    std::size_t LastCharacterStart(std::string_view bytes) const noexcept;
 
 private:
     CodePage(std::string name, std::array<ByteRange, 2> ranges, int rangeCount);

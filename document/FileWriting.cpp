@@ -312,7 +312,10 @@ void FileReplacement::Write(std::string_view bytes)
     // Starts writing what is written so far to the disk while the writer goes on, so that the
     // flush at the end has little left to wait for. Joining 500 MB with -o (bench/run.sh's data,
     // median of 7 runs) took 712 ms without this and 540 ms with it, against 325 and 291 ms for
-    // cat into a file in the same runs. A failure here shows again in that flush.
+    // cat into a file in the same runs. A failure here shows again in that flush. Steps of 1, 2,
+    // 4 and 16 MiB did no better than 8 (medians of 9 interleaved runs: 916, 804, 761, 844 ms
+    // against 674 ms). The -o join then takes as long as cat into a file followed by fsync
+    // (bench/run.sh: 0.584 s and 0.588 s): what is left is the disk's own time.
     constexpr std::uint64_t kWriteBackStep = std::uint64_t { 8 } << 20;
     written += bytes.size();
     if (written - startedWriteBack >= kWriteBackStep) {

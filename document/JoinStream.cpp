@@ -2,6 +2,7 @@
 #include "JoinStream.h"
 
 #include "FileReading.h"
+#include "TextOperations.h"
 
 #include <cstring>
 #include <utility>
@@ -25,8 +26,9 @@ JoinStream::Form JoinStream::FormOfNextFile() const
 {
     if (empty)
         return Form::Load;
-    return std::string_view(tail, 2) == kLineBreak ? Form::LinesFollowedByBreaks
-                                                   : Form::LinesPrecededByBreaks;
+    return LineFormAfter(std::string_view(tail, 2)) == LineForm::FollowedByBreak
+        ? Form::LinesFollowedByBreaks
+        : Form::LinesPrecededByBreaks;
 }
 
 void JoinStream::Write(const char* bytes, std::size_t size)

@@ -11,16 +11,19 @@
 // copying pass also takes a text piece by piece, its state carried from one piece to the next,
 // for texts that are normalised while they are read (StreamingNormalizer).
 //
-// Which CR or LF is a trail byte follows from the lead-range bytes before it alone: after a byte
-// outside the lead ranges the next byte always begins a character, and a run of k lead-range
-// bytes that begins a character is k / 2 whole characters, plus one lead byte that takes the
-// byte after the run when k is odd. So a CR or LF is a trail byte exactly when the run of
-// lead-range bytes directly before it is of odd length. (A lead byte followed by NUL is written
+// Which CR or LF is a trail byte follows from the lead-range bytes before it alone, as
+// CodePage::StartsCharacter says: after a byte outside the lead ranges the next byte always
+// begins a character, and a run of k lead-range bytes that begins a character is k / 2 whole
+// characters, plus one lead byte that takes the byte after the run when k is odd. So a CR or LF
+// is a trail byte exactly when the run of lead-range bytes directly before it is of odd length;
+// the masks below find that for 64 bytes at once, and the tests hold them to the walk of
+// CodePage::CharacterLength. (A lead byte followed by NUL is written
 // alone, but as NUL is neither a lead byte nor a break, that changes nothing here.)
+#include "LineBreaks.h"
+
 #include "CrLfScan.h"
 #include "LineBreaksInternal.h"
 #include "TextBuffer.h"
-#include "TextOperations.h"
 
 #include <bit>
 #include <cassert>
@@ -315,9 +318,17 @@ namespace {
                 = BlockInsertions<Scanner, RangeCount>(data + start, leads, carry);
             PrefetchAheadForWriting(out);
             std::memcpy(out, data + start, kBlockSize);
-            std::size_t shift = 0;
-            for (Mask places = insertions.insertCr | insertions.insertLf; places != 0;
-                 places &= places - 1) {
+            // The first insertion is made without a branch, as whether a block has one is as
+            // unpredictable as the text; in a block without any it writes byte 0 and copies the
+            // block over it again. Measured with plenmor-bench (medians of 5 interleaved runs):
+            // NormalizePieces/ascii went from 2.97 to 3.45 GB/s, /gbk from 4.43 to 4.56 GB/s.
+            // Making the second insertion the same way too was slower again (3.07 GB/s).
+            Mask places = insertions.insertCr | insertions.insertLf;
+            const int first = std::countr_zero(places) & 63;
+            std::size_t shift = places != 0 ? 1 : 0;
+            out[first] = InsertedByte(insertions, first);
+            std::memcpy(out + first + shift, data + start + first, kBlockSize);
+            for (places &= places - 1; places != 0; places &= places - 1) {
                 const int bit = std::countr_zero(places);
                 out[static_cast<std::size_t>(bit) + shift] = InsertedByte(insertions, bit);
                 ++shift;

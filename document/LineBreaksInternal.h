@@ -2,7 +2,6 @@
 #pragma once
 
 #include "CodePage.h"
-#include "TextArea.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,10 +36,6 @@ struct LineBreakCarry {
 // room for twice the piece and two blocks more.
 std::size_t NormalizePieceInto(std::string_view bytes, bool atEnd, const CodePage& codePage,
     LineBreakCarry& carry, char* destination);
-
-// ReplaceWithNormalized for bytes the caller owns and gives up: when no line break needs
-// rewriting, the string itself becomes the area's text.
-void ReplaceWithNormalized(TextArea& area, std::string&& bytes, const CodePage& codePage);
 
 // The ways of finding line breaks: a byte at a time, and with the vector units of the processor.
 // NormalizeLineBreaks uses the last of AvailableLineBreakScanners(); the tests check each one.

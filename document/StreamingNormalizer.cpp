@@ -32,6 +32,12 @@ StreamingNormalizer::StreamingNormalizer(const CodePage& codePage, std::size_t r
 {
 }
 
+// Plain reads into plain buffers. Left out, as they gained nothing beyond the noise: reading into
+// page-aligned memory (reading bench/run.sh's 500 MB took 104-168 ms either way), and mapping the
+// file instead of reading it (mapping cost as much as the copy it saves, and a file cut short
+// while mapped would end the program). Writing blocks that need no change straight from the
+// input would save only their copy: in bench/run.sh's data these are the files with CR LF breaks
+// only, 10% of the bytes, whose normalising takes 5-15 ms of processor time in all.
 void StreamingNormalizer::NormalizeFile(
     const detail::FileHandle& file, const std::string& fileName, const PieceReceiver& receive)
 {

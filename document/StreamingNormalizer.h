@@ -19,7 +19,8 @@ public:
     // How much is read at a time unless the caller asks otherwise (tests ask for tiny blocks).
     // The input and the normalised piece then stay in the processor's second-level cache. Joining
     // 500 MB into a file (bench/run.sh's data, median processor time of 7 runs) took 380 ms
-    // reading 64 KiB at a time, 330 ms with 256 KiB, and no less with 1 MiB.
+    // reading 64 KiB at a time, 330 ms with 256 KiB, and no less with 1 MiB; 128 and 512 KiB were
+    // no faster either.
     static constexpr std::size_t kDefaultReadSize = std::size_t { 256 } << 10;
 
     // Each piece handed on has this many bytes of room before it that the receiver may write.

@@ -1,8 +1,6 @@
 // Strings for large texts that are about to be written whole.
 #include "TextBuffer.h"
 
-#include "TextArea.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -61,14 +59,3 @@ std::string StringForText(std::size_t size)
 }
 
 } // namespace plenmor::detail
-
-namespace plenmor {
-
-void TextArea::ReplaceTextWith(std::size_t size, const std::function<void(char*)>& write)
-{
-    std::string text = detail::StringForText(size);
-    write(text.data());
-    ReplaceText(std::move(text));
-}
-
-} // namespace plenmor

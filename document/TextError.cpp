@@ -18,22 +18,6 @@ namespace {
 
     std::string_view Message(const std::exception& failure) noexcept { return failure.what(); }
 
-    // Where the last character of the text starts, reading from the front: a lead byte and the
-    // byte after it are one character, so the second byte of a double-byte character, which may
-    // look like any single-byte character, is never taken for a character of its own.
-    std::size_t LastCharacterStart(std::string_view text, const CodePage& codePage)
-    {
-        std::size_t start = 0;
-        std::size_t position = 0;
-        while (position < text.size()) {
-            start = position;
-            const bool pair = codePage.IsLeadByte(static_cast<unsigned char>(text[position]))
-                && position + 1 < text.size();
-            position += pair ? 2 : 1;
-        }
-        return start;
-    }
-
 } // namespace
 
 TextError::TextError(std::string_view message, std::string_view fileName)
@@ -75,7 +59,7 @@ std::string WithFullStop(std::string_view message, const CodePage& codePage)
     std::string shown(message);
     if (message.empty())
         return shown;
-    const auto first = static_cast<unsigned char>(message[LastCharacterStart(message, codePage)]);
+    const auto first = static_cast<unsigned char>(message[codePage.LastCharacterStart(message)]);
     if (first > static_cast<unsigned char>('.'))
         shown.push_back('.');
     return shown;

@@ -1,33 +1,19 @@
 // Reading a text file into a text area and saving a text area's bytes to a file.
+#include "TextFile.h"
+
 #include "FileHandle.h"
 #include "FileReading.h"
 #include "FileWriting.h"
-#include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
 #include "TextBuffer.h"
 #include "TextError.h"
 #include "TextOperations.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace plenmor {
-
-namespace detail {
-
-    bool FileHandle::Close() noexcept
-    {
-        if (descriptor < 0)
-            return true;
-        // The descriptor is gone after close() whatever it reports, also after EINTR on Linux.
-        const int result = ::close(std::exchange(descriptor, -1));
-        return result == 0;
-    }
-
-} // namespace detail
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include "TextOperations.h"
 
 #include "CrLfScan.h"
+#include "LineBreaks.h"
 #include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
 #include "TextError.h"
+#include "TextFile.h"
 
 #include <cassert>
 #include <cstring>
@@ -63,6 +65,12 @@ namespace {
 
 } // namespace
 
+LineForm LineFormAfter(std::string_view text) noexcept
+{
+    return text.empty() || EndsWithLineBreak(text) ? LineForm::FollowedByBreak
+                                                   : LineForm::PrecededByBreak;
+}
+
 std::string_view ReadText(const TextArea& area) { return area.Text(); }
 
 LineIndex CountLines(std::string_view text)
@@ -92,8 +100,7 @@ std::string ReadLine(const TextArea& area, LineIndex index)
 void AddLine(TextArea& area, std::string_view line)
 {
     detail::ReportingOutOfMemory([&] {
-        const std::string_view text = area.Text();
-        if (text.empty() || EndsWithLineBreak(text))
+        if (LineFormAfter(area.Text()) == LineForm::FollowedByBreak)
             AppendChecked(area, line, kLineBreak);
         else
             AppendChecked(area, kLineBreak, line);
@@ -110,9 +117,8 @@ void AppendLines(TextArea& document, const TextArea& buffer)
         const std::string_view lines = buffer.Text();
         if (lines.empty())
             return;
-        const std::string_view text = document.Text();
         const bool closed = EndsWithLineBreak(lines);
-        if (text.empty() || EndsWithLineBreak(text))
+        if (LineFormAfter(document.Text()) == LineForm::FollowedByBreak)
             AppendChecked(document, lines, closed ? std::string_view() : kLineBreak);
         else
             AppendChecked(document, kLineBreak,

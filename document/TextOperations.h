@@ -1,4 +1,5 @@
-// The text operations: loading, reading, appending, clearing and saving the text of a text area.
+// The text operations on text areas: replacing the text, reading it and its lines, appending
+// lines, clearing, and the add command's rule.
 #pragma once
 
 #include "CodePage.h"
@@ -9,28 +10,17 @@
 
 namespace plenmor {
 
-// Every line break in CR LF form. A CR LF pair stays; a lone CR or LF becomes CR LF (so LF CR
-// and CR CR LF each give two breaks); a lead byte is copied together with the byte after it,
-// whatever that byte is, unless it is the last byte or followed by NUL, when it is copied alone;
-// every other byte, NUL included, is copied unchanged.
-std::string NormalizeLineBreaks(std::string_view bytes, const CodePage& codePage);
-
-// The length NormalizeLineBreaks gives for these bytes.
-std::size_t NormalizedLength(std::string_view bytes, const CodePage& codePage);
-
 // Replaces the area's text by these bytes with every line break in CR LF form, as loading does
 // once the file is read (bytes from a NUL on are the caller's to cut). A text equal to the one
 // held leaves the area untouched (caret, undo and all). Fails with "Text exceeds memo capacity",
 // the area unchanged, when the text does not fit.
-void ReplaceWithNormalized(
-    TextArea& area, std::string_view bytes, const CodePage& codePage = CodePage::System());
+void ReplaceWithNormalized(TextArea& area, std::string_view bytes, const CodePage& codePage);
 
-// Replaces the area's text by the file's bytes: the text before the first NUL byte, line breaks
-// normalised. A text equal to the one held leaves the area untouched (caret, undo and all).
-// Fails with "Cannot open file %s" (the area unchanged) when the name is not a readable regular
-// file, "Text exceeds memo capacity" (the area unchanged) when the text does not fit.
-void LoadTextFile(
-    TextArea& area, const std::string& fileName, const CodePage& codePage = CodePage::System());
+namespace detail {
+    // ReplaceWithNormalized for bytes the caller owns and gives up: when no line break needs
+    // rewriting, the string itself becomes the area's text.
+    void ReplaceWithNormalized(TextArea& area, std::string&& bytes, const CodePage& codePage);
+} // namespace detail
 
 // The whole text exactly as held.
 std::string_view ReadText(const TextArea& area);
@@ -42,28 +32,30 @@ LineIndex CountLines(std::string_view text);
 // Line `index` (0 <= index < CountLines) without its line break.
 std::string ReadLine(const TextArea& area, LineIndex index);
 
-// Writes one line at the end: `line` CR LF when the text is empty or ends with CR LF, else
-// CR LF `line`. Fails with "Text exceeds memo capacity", the area unchanged, when it cannot fit.
+// The add rule's two forms of writing lines after a text: each line followed by CR LF, or each
+// preceded by CR LF.
+enum class LineForm { FollowedByBreak, PrecededByBreak };
+
+// The form for lines written after `text`: FollowedByBreak when it is empty or ends with CR LF,
+// else PrecededByBreak. The last two bytes of a text (or all of a shorter one) are enough.
+// Lines written one after another all take the form chosen before the first of them.
+LineForm LineFormAfter(std::string_view text) noexcept;
+
+// Writes one line at the end in the form LineFormAfter chooses: `line` CR LF, or CR LF `line`.
+// Fails with "Text exceeds memo capacity", the area unchanged, when it cannot fit.
 void AddLine(TextArea& area, std::string_view line);
 
-// Writes every line of the buffer at the end of the document, in the form AddLine chooses for
-// the document as it was before the first of them; nothing when the buffer has no lines.
+// Writes every line of the buffer at the end of the document, in the form LineFormAfter chooses
+// for the document as it was before the first of them; nothing when the buffer has no lines.
 // Fails with "Text exceeds memo capacity", the document unchanged, when the lines cannot fit.
 void AppendLines(TextArea& document, const TextArea& buffer);
 
 // Empties the text.
 void ClearText(TextArea& area);
 
-// Writes the text's exact bytes to the file. A regular file (or a new one) is written into a
-// temporary file beside it, flushed and renamed over it, keeping its permission bits; anything
-// else (a device, a FIFO) is written directly. Fails with "Cannot create file %s" when the file
-// cannot be created or replaced, "Stream write error" when a write falls short; an existing
-// regular file is then left exactly as it was and no temporary file remains.
-void SaveTextFile(const TextArea& area, const std::string& fileName);
-
 // The add command's rule: the file is loaded into an empty document; otherwise it is loaded into
 // the buffer, the buffer's lines are appended to the document and the buffer is emptied.
-void AddTextFile(TextArea& document, TextArea& buffer, const std::string& fileName,
-    const CodePage& codePage = CodePage::System());
+void AddTextFile(
+    TextArea& document, TextArea& buffer, const std::string& fileName, const CodePage& codePage);
 
 } // namespace plenmor

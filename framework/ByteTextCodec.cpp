@@ -261,13 +261,8 @@ std::size_t ByteTextCodec::PieceEnd(
         while (index + StructuralLength(line.substr(index)) <= limit)
             index += StructuralLength(line.substr(index));
         end = index;
-    } else if (codePage.HasLeadBytes()) {
-        // A byte outside the lead ranges always ends a character (alone or as a trail byte), so
-        // the lead-range bytes after the last such byte pair up from there.
-        std::size_t runStart = limit;
-        while (runStart > start && codePage.IsLeadByte(byteAt(runStart - 1)))
-            --runStart;
-        end = runStart + (limit - runStart) / 2 * 2;
+    } else if (!codePage.StartsCharacter(line.substr(start), limit - start)) {
+        end = limit - 1;
     }
     return end > start ? end : limit;
 }
@@ -309,10 +304,9 @@ std::size_t ByteTextCodec::StructuralLength(std::string_view rest) const
     }
     if (!codePage.HasLeadBytes())
         return 0;
-    if (!codePage.IsLeadByte(first))
-        return 1;
-    const bool digitNext = rest.size() > 1 && rest[1] >= '0' && rest[1] <= '9';
-    return fourByteForms && digitNext ? 4 : 2;
+    const std::size_t length = codePage.CharacterLength(rest, 0);
+    const bool digitNext = length == 2 && rest[1] >= '0' && rest[1] <= '9';
+    return fourByteForms && digitNext ? 4 : length;
 }
 
 // Takes the character that begins `rest` when it decodes exactly, or else escapes the first byte.

@@ -33,16 +33,17 @@ DialogHostScope::DialogHostScope(DialogHost& host)
 
 DialogHostScope::~DialogHostScope() { currentHost = previous; }
 
-bool AskConfirmation(const std::string& message)
+bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePage)
 {
     const MessageBoxRequest request { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"),
-        message };
+        message, codePage };
     return CurrentDialogHost().ExecuteMessageBox(request) == ModalResult::Yes;
 }
 
-void ShowErrorBox(const QString& caption, const std::string& message)
+void ShowErrorBox(
+    const QString& caption, const std::string& message, const plenmor::CodePage& codePage)
 {
-    const MessageBoxRequest request { MessageBoxRequest::Kind::Error, caption, message };
+    const MessageBoxRequest request { MessageBoxRequest::Kind::Error, caption, message, codePage };
     CurrentDialogHost().ExecuteMessageBox(request);
 }
 
@@ -105,7 +106,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, 
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(request.caption);
-    box->setText(FromCodePage(request.text, plenmor::CodePage::System()));
+    box->setText(FromCodePage(request.text, request.codePage));
     box->setTextFormat(Qt::PlainText);
     if (request.kind == MessageBoxRequest::Kind::Confirmation) {
         box->setIcon(QMessageBox::Question);

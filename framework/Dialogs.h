@@ -2,6 +2,8 @@
 // with Qt's standard dialogs behind it by default, so that tests can answer them instead.
 #pragma once
 
+#include "document/CodePage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +39,9 @@ struct MessageBoxRequest {
 
     Kind kind = Kind::Confirmation;
     QString caption;
-    // The text as bytes of the locale's code page, decoded only for showing it.
+    // The text as bytes of `codePage`, decoded only for showing it.
     std::string text;
+    plenmor::CodePage codePage;
 };
 
 // Shows the modal dialogs. Each call returns when the user has closed the dialog.
@@ -80,11 +83,13 @@ private:
     DialogHost* previous;
 };
 
-// The confirmation question with caption "注意"; true only for the answer Yes ("确定").
-bool AskConfirmation(const std::string& message);
+// The confirmation question with caption "注意", `message` in `codePage`; true only for the
+// answer Yes ("确定").
+bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePage);
 
-// The error box: `caption`, stop icon, one OK button, `message` (code-page bytes) as its text.
-void ShowErrorBox(const QString& caption, const std::string& message);
+// The error box: `caption`, stop icon, one OK button, `message` (bytes of `codePage`) as its text.
+void ShowErrorBox(
+    const QString& caption, const std::string& message, const plenmor::CodePage& codePage);
 
 // The pieces of QtDialogHost, built but not shown, so that their settings can be checked.
 

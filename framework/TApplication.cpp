@@ -5,18 +5,19 @@
 #include "Dialogs.h"
 #include "TForm.h"
 
-#include "document/CodePage.h"
 #include "document/TextError.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
 
 #include <new>
+#include <utility>
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& argc, char** argv)
+TApplication::TApplication(int& argc, char** argv, plenmor::CodePage codePage)
     : QApplication(argc, argv)
+    , codePage(std::move(codePage))
 {
     Application = this;
     InstallQtTranslations();
@@ -52,14 +53,14 @@ int TApplication::Run()
     return exec();
 }
 
-std::string FailureMessage(const std::exception& failure)
+std::string FailureMessage(const std::exception& failure, const plenmor::CodePage& codePage)
 {
     if (dynamic_cast<const std::bad_alloc*>(&failure))
         return plenmor::TextError::OutOfMemory().what();
     // A file name in a message is shown as the question before it showed it.
     if (const auto* textError = dynamic_cast<const plenmor::TextError*>(&failure)) {
         return std::string(textError->MessageBeforeFileName())
-            + FileNameInCodePage(textError->FileName(), plenmor::CodePage::System());
+            + FileNameInCodePage(textError->FileName(), codePage);
     }
     return failure.what();
 }
@@ -67,7 +68,7 @@ std::string FailureMessage(const std::exception& failure)
 void TApplication::ShowException(const std::exception& failure)
 {
     ShowErrorBox(
-        title, plenmor::WithFullStop(FailureMessage(failure), plenmor::CodePage::System()));
+        title, plenmor::WithFullStop(FailureMessage(failure, codePage), codePage), codePage);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

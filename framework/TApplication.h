@@ -1,6 +1,8 @@
 // The application object: title, main form, message loop and the application-wide error box.
 #pragma once
 
+#include "document/CodePage.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
@@ -8,16 +10,18 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TForm;
 
-// One per program. Qt's own texts (file dialogs, context menus, standard buttons) follow the
+// One per program, with the code page of its texts, chosen once at start-up: the error box reads
+// messages in it. Qt's own texts (file dialogs, context menus, standard buttons) follow the
 // locale's language where Qt's translations are installed. Every failure (std::exception) that
 // escapes an event handler ends up in the error box; the message loop then goes on.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    TApplication(int& argc, char** argv, plenmor::CodePage codePage);
     ~TApplication() override;
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -26,11 +30,15 @@ public:
     const QString& Title() const noexcept { return title; }
     void SetTitle(const QString& value);
 
-    // Creates a form of class Form, owned by the application, into `reference`. The first form
-    // created this way becomes the main form.
-    template <class Form> void CreateForm(Form*& reference)
+    // The code page of the program's texts.
+    const plenmor::CodePage& CodePage() const noexcept { return codePage; }
+
+    // Creates a form of class Form, owned by the application, into `reference`, passing the
+    // arguments to its constructor. The first form created this way becomes the main form.
+    template <class Form, class... Arguments>
+    void CreateForm(Form*& reference, Arguments&&... arguments)
     {
-        auto form = std::make_unique<Form>();
+        auto form = std::make_unique<Form>(std::forward<Arguments>(arguments)...);
         reference = form.get();
         Adopt(std::move(form));
     }
@@ -51,6 +59,7 @@ private:
     void InstallQtTranslations();
     void Adopt(std::unique_ptr<TForm> form);
 
+    plenmor::CodePage codePage;
     QTranslator qtTranslations;
     QString title;
     std::vector<std::unique_ptr<TForm>> forms; // forms.front() is the main form
@@ -60,5 +69,5 @@ private:
 extern TApplication* Application;
 
 // A failure's message as the user reads it, before the full-stop rule: "Out of memory" for a
-// failed allocation, otherwise what() as code-page bytes.
-std::string FailureMessage(const std::exception& failure);
+// failed allocation, otherwise what() as bytes of `codePage` (a file name in it is converted).
+std::string FailureMessage(const std::exception& failure, const plenmor::CodePage& codePage);

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     }
 
     const plenmor::CodePage codePage
-        = options.codePage ? *options.codePage : plenmor::CodePage::System();
+        = options.codePage ? *options.codePage : plenmor::CodePage::FromLocale();
     try {
         Run(options, codePage);
     } catch (const plenmor::TextError& error) {

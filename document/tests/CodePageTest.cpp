@@ -1,9 +1,12 @@
-// Code pages by name and locale, and the full-stop rule of shown messages.
+// Code pages by name and locale, where their characters start, and the full-stop rule of shown
+// messages.
 #include "document/CodePage.h"
+#include "TestSupport.h"
 #include "document/TextError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -13,6 +16,8 @@
 
 namespace plenmor {
 namespace {
+
+    using namespace std::string_literals;
 
     // The lead bytes a code page has, as "81-FE" or "81-9F,E0-FC"; "" for none.
     std::string LeadBytesOf(const CodePage& codePage)
@@ -126,6 +131,54 @@ namespace {
         EXPECT_EQ(LeadBytesOf(CodePage::FromLocale()), "");
     }
 
+    struct CharacterCase {
+        const char* what;
+        const char* codePage;
+        std::string text;
+        std::vector<std::size_t> starts; // where the characters of the text start
+    };
+
+    void PrintTo(const CharacterCase& item, std::ostream* out) { *out << item.what; }
+
+    class Characters : public ::testing::TestWithParam<CharacterCase> { };
+
+    // The walk from the front, the look back from any position and the last character's start
+    // all give the same characters.
+    TEST_P(Characters, StartWhereTheWalkFromTheFrontPutsThem)
+    {
+        const CodePage codePage = CodePage::FromName(GetParam().codePage);
+        const std::string& text = GetParam().text;
+        std::vector<std::size_t> walked;
+        for (std::size_t position = 0; position < text.size();
+             position += codePage.CharacterLength(text, position))
+            walked.push_back(position);
+        EXPECT_EQ(walked, GetParam().starts);
+        for (std::size_t position = 0; position <= text.size(); ++position) {
+            const bool listed = std::find(walked.begin(), walked.end(), position) != walked.end();
+            EXPECT_EQ(codePage.StartsCharacter(text, position), listed || position == text.size())
+                << "at " << position;
+        }
+        EXPECT_EQ(codePage.LastCharacterStart(text), walked.empty() ? 0 : walked.back());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Texts, Characters,
+        ::testing::Values(CharacterCase { "empty", "GBK", "", {} },
+            CharacterCase { "letters", "GBK", "ab", { 0, 1 } },
+            CharacterCase { "pair", "GBK", "a\xB1\xBE", { 0, 1 } },
+            // The second byte of a pair may be any byte but NUL, a line break too.
+            CharacterCase { "lead takes an LF", "GBK", "\xB1\nb", { 0, 2 } },
+            CharacterCase { "lead takes a letter", "GBK", "\x81!", { 0 } },
+            CharacterCase { "lead at the end stands alone", "GBK", "a\x81", { 0, 1 } },
+            CharacterCase { "lead before NUL stands alone", "GBK", "\x81\0b"s, { 0, 1, 2 } },
+            CharacterCase {
+                "odd lead run takes the byte after it", "GBK", "a\x81\x81\x81\nb", { 0, 1, 3, 5 } },
+            CharacterCase {
+                "even lead run leaves it", "GBK", "a\x81\x81\x81\x81\nb", { 0, 1, 3, 5, 6 } },
+            CharacterCase { "0x80 and 0xFF lead nothing", "GBK", "\x80\n\xFF\n", { 0, 1, 2, 3 } },
+            CharacterCase { "Shift_JIS gap byte is single", "Shift_JIS", "\xA0\xE0-", { 0, 1 } },
+            CharacterCase { "single-byte code page", "ISO-8859-1", "\x81\x81\n", { 0, 1, 2 } }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
     struct FullStopCase {
         const char* what;
         std::string message;
@@ -146,10 +199,13 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Messages, FullStop,
         ::testing::Values(FullStopCase { "empty", "", "GBK", "" },
             FullStopCase { "letter", "Out of memory", "GBK", "Out of memory." },
+            FullStopCase { "digit", "a1", "GBK", "a1." },
             FullStopCase { "ends with a full stop", "Done.", "GBK", "Done." },
             FullStopCase { "slash is just above the full stop", "Cannot open file /tmp/", "GBK",
                 "Cannot open file /tmp/." },
             FullStopCase { "hyphen is just below it", "a-", "GBK", "a-" },
+            FullStopCase { "closing parenthesis", "(a)", "GBK", "(a)" },
+            FullStopCase { "exclamation mark", "a!", "GBK", "a!" },
             FullStopCase { "space", "Cannot open file a ", "GBK", "Cannot open file a " },
             // "文本" in GBK: the last character is the pair B1 BE, led by B1.
             FullStopCase {
@@ -163,12 +219,7 @@ namespace {
             FullStopCase { "pairs found from the front", "\x81\x81-", "GBK", "\x81\x81-" },
             FullStopCase { "Shift_JIS gap byte is single", "\xA0-", "Shift_JIS", "\xA0-" },
             FullStopCase { "Shift_JIS second range leads", "\xE0-", "Shift_JIS", "\xE0-." }),
-        [](const ::testing::TestParamInfo<FullStopCase>& info) {
-            std::string name;
-            for (const char* c = info.param.what; *c != '\0'; ++c)
-                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-            return name;
-        });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // The window converts the file name of a message on its own, so the name must be exactly
     // the part the message ends with, and messages without one must give none.

@@ -158,12 +158,7 @@ namespace {
                 "a\r\nb", { 0, 3 } },
             IndexCase { "appending to a trailing pair", "a\r\n", IndexCase::Append, 0, 0,
                 "\r\n\n\r", "a\r\n\r\n\n\r", { 0, 3, 5 } }),
-        [](const ::testing::TestParamInfo<IndexCase>& info) {
-            std::string name;
-            for (const char* c = info.param.what; *c != '\0'; ++c)
-                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-            return name;
-        });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(EditBufferUndo, RunOfTypingIsOneStepAndReportsWhereItWas)
     {

@@ -1,5 +1,5 @@
-// The streamed join: every carry across the edge of a block read, and random files against the
-// add command's own path through text areas in memory.
+// The streamed join: the add rule over several files, every carry across the edge of a block
+// read, and random files against the add command's own path through text areas in memory.
 #include "document/JoinStream.h"
 #include "TestSupport.h"
 #include "document/ByteTextArea.h"
@@ -16,18 +16,8 @@ namespace {
 
     using namespace std::string_literals;
 
-    // Large texts are compared by their sizes and the first byte where they part, not by a diff.
-    ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
-    {
-        if (actual == expected)
-            return ::testing::AssertionSuccess();
-        std::size_t at = 0;
-        while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-            ++at;
-        return ::testing::AssertionFailure()
-            << "got " << actual.size() << " bytes, expected " << expected.size()
-            << "; first difference at offset " << at;
-    }
+    using testing::Repeated;
+    using testing::SameBytes;
 
     // Writes the files into the folder and joins them with the given read size.
     std::string StreamedJoin(const testing::ScratchFolder& folder,
@@ -60,13 +50,83 @@ namespace {
 
     std::string Letters(std::size_t count) { return std::string(count, 'a'); }
 
-    std::string Repeated(std::string_view piece, std::size_t times)
+    struct AddRuleCase {
+        const char* name;
+        const char* codePage;
+        std::vector<std::string> files;
+        std::string expected;
+    };
+
+    void PrintTo(const AddRuleCase& addCase, std::ostream* stream) { *stream << addCase.name; }
+
+    // Files added one after the other, from an empty document: the first that has text is
+    // loaded, the lines of each later one are appended in the form the document chooses.
+    const AddRuleCase kAddRuleCases[] = {
+        // Loading into the empty document: normalisation only.
+        { "LoneCrAtTheEndBecomesCrLf", "GBK", { "a\r" }, "a\r\n" },
+        { "FileOfOnlyBreaksIsEmptyLines", "GBK", { "\n\n" }, "\r\n\r\n" },
+        { "ByteOrderMarkIsKept", "GBK",
+            { "\xEF\xBB\xBF"
+              "a\n",
+                "\xEF\xBB\xBF"
+                "b" },
+            "\xEF\xBB\xBF"
+            "a\r\n\xEF\xBB\xBF"
+            "b\r\n" },
+        { "NulEndsTheText", "GBK", { "ab\0cd\ne"s, "f\0g\n"s }, "ab\r\nf" },
+        { "FileStartingWithNulAddsNothing", "GBK", { "x\n", "\0abc\n"s }, "x\r\n" },
+        // The add rule across files.
+        { "AppendedLinesEachGetABreak", "GBK", { "x\r\n", "a\nb" }, "x\r\na\r\nb\r\n" },
+        { "AppendedFileWithFinalBreakGivesTheSame", "GBK", { "x\r\n", "a\nb\n" },
+            "x\r\na\r\nb\r\n" },
+        { "AfterTextWithoutBreakLinesArePrecededByOne", "GBK", { "x", "a\n\nb\n" },
+            "x\r\na\r\n\r\nb" },
+        { "EmptyFileLeavesTheNextOneToBeLoaded", "GBK", { "", "a\nb" }, "a\r\nb" },
+        { "EmptyFileAppendedAddsNothing", "GBK", { "x", "" }, "x" },
+        { "DocumentOfOnlyBreaksIsNotEmpty", "GBK", { "\n", "a\n" }, "\r\na\r\n" },
+        { "FileOfOnlyBreaksAppendsEmptyLines", "GBK", { "x", "\r\n\r\n", "y" }, "x\r\n\r\ny\r\n" },
+        { "NoFilesButEmptyOnesGiveNothing", "GBK", { "", "", "\0x"s }, "" },
+        // Double-byte characters: a lead byte takes the byte after it.
+        { "GbkLinesKeepTheirBytes", "GBK", { "\xC4\xE3\xBA\xC3\n\xCA\xC0\xBD\xE7", "\xD6\xD0\r" },
+            "\xC4\xE3\xBA\xC3\r\n\xCA\xC0\xBD\xE7\r\n\xD6\xD0" },
+        { "LeadByteTakesTheLfAfterIt", "GBK",
+            { "\x81\n"
+              "a\n" },
+            "\x81\n"
+            "a\r\n" },
+        { "LeadByteTakesTheCrOfACrLf", "GBK", { "\x81\r\n" }, "\x81\r\r\n" },
+        { "TrailByteInTheLeadRangeLeadsNothing", "GBK", { "\x81\x81\n\x81\x81\x81\n" },
+            "\x81\x81\r\n\x81\x81\x81\n" },
+        { "LeadByteAtTheEndStaysAlone", "GBK", { "a\x81", "\nb" }, "a\x81\r\n\r\nb" },
+        { "LeadByteBeforeNulStaysAlone", "GBK", { "a\x81\0\n"s }, "a\x81" },
+        // The code page decides which bytes lead.
+        { "ShiftJisLeadByteTakesTheLf", "Shift_JIS",
+            { "\x81\n"
+              "a\xE0\n" },
+            "\x81\n"
+            "a\xE0\n" },
+        { "ByteLeadingOnlyInGbkIsPlainInShiftJis", "Shift_JIS", { "\xA0\n" }, "\xA0\r\n" },
+        { "ByteLeadingInGbk", "GBK", { "\xA0\n" }, "\xA0\n" },
+        { "Utf8HasNoLeadBytes", "UTF-8", { "\xE4\xB8\n\x81\n" }, "\xE4\xB8\r\n\x81\r\n" },
+    };
+
+    class AddRule : public ::testing::TestWithParam<AddRuleCase> { };
+
+    TEST_P(AddRule, StreamAndDocumentInMemoryJoinTheFilesAlike)
     {
-        std::string text;
-        for (std::size_t i = 0; i < times; ++i)
-            text.append(piece);
-        return text;
+        const AddRuleCase& addCase = GetParam();
+        const CodePage codePage = CodePage::FromName(addCase.codePage);
+        const testing::ScratchFolder folder;
+        EXPECT_TRUE(SameBytes(
+            StreamedJoin(folder, addCase.files, codePage, StreamingNormalizer::kDefaultReadSize),
+            addCase.expected))
+            << "streamed";
+        EXPECT_TRUE(SameBytes(JoinedInMemory(folder, addCase.files, codePage), addCase.expected))
+            << "in memory";
     }
+
+    INSTANTIATE_TEST_SUITE_P(JoinStream, AddRule, ::testing::ValuesIn(kAddRuleCases),
+        [](const ::testing::TestParamInfo<AddRuleCase>& info) { return info.param.name; });
 
     struct EdgeCase {
         const char* name;

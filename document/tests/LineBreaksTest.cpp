@@ -1,8 +1,9 @@
 // Line-break normalisation: each kind of break, lead bytes before breaks, NUL and the ends of
 // the text, at every place relative to the 64-byte blocks the scan works in.
+#include "document/LineBreaks.h"
 #include "ReferenceModel.h"
+#include "TestSupport.h"
 #include "document/LineBreaksInternal.h"
-#include "document/TextOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -112,12 +113,7 @@ namespace {
             NormalizeCase { "Shift_JIS above the second range", "Shift_JIS", "\xFD\n", "\xFD\r\n" },
             NormalizeCase { "Shift_JIS mixed run", "Shift_JIS", "\x81\xE0\xA0\n\x9F\xFC\x81\n",
                 "\x81\xE0\xA0\r\n\x9F\xFC\x81\n" }),
-        [](const ::testing::TestParamInfo<NormalizeCase>& info) {
-            std::string name;
-            for (const char* c = info.param.what; *c != '\0'; ++c)
-                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-            return name;
-        });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // Runs of lead-range bytes up to four blocks long, begun at every offset within a block, odd
     // ones too, and ending right before, on and after the block boundaries, with breaks after

@@ -113,12 +113,7 @@ namespace {
             AppendCase { "document ends with a lone LF", "x\n", "a", "x\n\r\na" },
             AppendCase { "buffer ends with CR CR LF", "x\r\n", "a\r\r\n", "x\r\na\r\r\n" },
             AppendCase { "buffer ends with a lone CR", "x", "a\r", "x\r\na\r" }),
-        [](const ::testing::TestParamInfo<AppendCase>& info) {
-            std::string name;
-            for (const char* c = info.param.what; *c != '\0'; ++c)
-                name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-            return name;
-        });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(AppendLines, EqualsAddLineForOneLine)
     {

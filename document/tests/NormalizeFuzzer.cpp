@@ -2,6 +2,7 @@
 // bytes, in a code page with one lead range, one with two, and one with none.
 #include "ReferenceModel.h"
 #include "document/ByteTextArea.h"
+#include "document/LineBreaks.h"
 #include "document/LineBreaksInternal.h"
 #include "document/TextOperations.h"
 

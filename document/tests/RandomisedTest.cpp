@@ -3,6 +3,7 @@
 #include "ReferenceModel.h"
 #include "TestSupport.h"
 #include "document/ByteTextArea.h"
+#include "document/LineBreaks.h"
 #include "document/LineBreaksInternal.h"
 #include "document/TextOperations.h"
 

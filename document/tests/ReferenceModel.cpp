@@ -16,14 +16,10 @@ std::string NormalizeLineBreaks(std::string_view bytes, const CodePage& codePage
         } else if (byte == '\r' || byte == '\n') {
             result += "\r\n";
             i += 1;
-        } else if (codePage.IsLeadByte(static_cast<unsigned char>(byte)) && hasNext
-            && bytes[i + 1] != '\0') {
-            result += byte;
-            result += bytes[i + 1];
-            i += 2;
         } else {
-            result += byte;
-            i += 1;
+            const std::size_t length = codePage.CharacterLength(bytes, i);
+            result += bytes.substr(i, length);
+            i += length;
         }
     }
     return result;

@@ -46,6 +46,12 @@ std::string RunInChild(const std::function<std::string()>& work);
 // as any other user there is nothing to drop.
 void DropPrivileges();
 
+// A case's description as a test name: every character but letters and digits becomes '_'.
+std::string CaseName(std::string_view what);
+
+// `piece` written `times` times.
+std::string Repeated(std::string_view piece, std::size_t times);
+
 // The message of the TextError that `work` throws, or "no failure".
 std::string FailureOf(const std::function<void()>& work);
 

@@ -1,4 +1,5 @@
 // Loading files into text areas, saving text areas to files, and the add command's rule.
+#include "document/TextFile.h"
 #include "ReferenceModel.h"
 #include "TestSupport.h"
 #include "document/ByteTextArea.h"
@@ -46,14 +47,6 @@ namespace {
     {
         static const CodePage gbk = CodePage::FromName("GBK");
         return gbk;
-    }
-
-    std::string NameOf(const char* what)
-    {
-        std::string name;
-        for (const char* c = what; *c != '\0'; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
     }
 
     // ---- Loading ----
@@ -109,7 +102,7 @@ namespace {
                 true },
             LoadCase { "long line", "", std::string(300000, 'x') + "\n",
                 std::string(300000, 'x') + "\r\n", true }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(LoadTextFile, LoadsAReadOnlyFile)
     {
@@ -188,7 +181,7 @@ namespace {
                 } },
             LoadFailureCase {
                 "device", [](const ScratchFolder&) { return std::string("/dev/zero"); } }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(LoadTextFile, SaysCannotOpenWithoutReadPermission)
     {
@@ -242,7 +235,7 @@ namespace {
                 "large file cut short by a NUL", "ab\0"s + std::string(100000, 'x'), 4, "ab" },
             CapacityCase { "NUL right after the capacity", "abcde\0"s + std::string(100000, 'x'), 5,
                 "abcde" }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // A file larger than 2 GiB is read only as far as the capacity allows: a sparse file shows
     // that without using the disk or the time to read it whole.
@@ -452,7 +445,7 @@ namespace {
             SaveFailureCase { "full device",
                 [](const ScratchFolder&) { return std::string("/dev/full"); }, "Stream write error",
                 nullptr }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST_F(Save, FailsForAnUnprivilegedUserWithoutWriteAccess)
     {
@@ -531,15 +524,18 @@ namespace {
         ::testing::Values(AddCase { "empty document, closed file", "", "a\r\nb\r\n", "a\r\nb\r\n" },
             AddCase { "empty document, open file", "", "a\r\nb", "a\r\nb" },
             AddCase { "empty document, empty file", "", "", "" },
+            AddCase { "empty document, file normalised", "", "a\nb\rc", "a\r\nb\r\nc" },
             AddCase { "after a break, closed file", "x\r\n", "a\r\nb\r\n", "x\r\na\r\nb\r\n" },
             AddCase { "after a break, open file", "x\r\n", "a\r\nb", "x\r\na\r\nb\r\n" },
             AddCase { "no break, blank line kept", "x", "a\r\n\r\nb", "x\r\na\r\n\r\nb" },
             AddCase { "no break, empty file", "x", "", "x" },
             AddCase { "only a break", "\r\n", "a\r\n", "\r\na\r\n" },
+            AddCase { "spaces are not empty", "  ", "a\r\n", "  \r\na" },
+            AddCase { "file of line breaks only", "x\r\n", "\n\n", "x\r\n\r\n\r\n" },
             AddCase { "file normalised first", "x", "a\nb\r", "x\r\na\r\nb" },
             AddCase { "file cut at NUL", "x\r\n", "a\nb\0c"s, "x\r\na\r\nb\r\n" },
             AddCase { "lead byte keeps its LF", "x", "\xB0\na", "x\r\n\xB0\na" }),
-        [](const auto& info) { return NameOf(info.param.what); });
+        [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(AddTextFile, AddsTheSameFileTwiceInOrder)
     {

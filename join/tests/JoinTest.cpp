@@ -36,17 +36,11 @@ struct RunResult {
     std::string standardError;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>() };
-}
+std::string ReadFile(const fs::path& path) { return plenmor::testing::ReadFile(path.string()); }
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(stream.good()) << path;
+    plenmor::testing::WriteFile(path.string(), bytes);
 }
 
 // The environment of the program: ours, with the locale set to `locale` alone.
@@ -161,13 +155,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Joined output: files 1.txt, 2.txt, ... with the given bytes, joined in that order.
 
-std::string Repeated(const std::string& piece, std::size_t count)
-{
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i)
-        result += piece;
-    return result;
-}
+using plenmor::testing::Repeated;
 
 struct JoinCase {
     const char* name;
@@ -204,59 +192,16 @@ TEST_P(JoinedOutput, StandardOutputAndOutputFileHoldTheJoinedBytes)
     EXPECT_TRUE(plenmor::testing::SameBytes(Read("joined.txt"), joinCase.expected));
 }
 
+// The byte rules themselves (normalisation, the add rule over several files, lead bytes per code
+// page) are pinned beside the joining stream in the text model's tests; these cases show that
+// the program loads, appends and writes a large result through both kinds of output.
 const JoinCase kJoinCases[] = {
-    // Loading into the empty document: normalisation only.
     { "EveryKindOfBreakBecomesCrLf", "GBK", { "a\nb\rc\r\nd\n\re\r\r\nf" },
         "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\nf" },
-    { "LoneCrAtTheEndBecomesCrLf", "GBK", { "a\r" }, "a\r\n" },
-    { "FileOfOnlyBreaksIsEmptyLines", "GBK", { "\n\n" }, "\r\n\r\n" },
-    { "ByteOrderMarkIsKept", "GBK",
-        { "\xEF\xBB\xBF"
-          "a\n",
-            "\xEF\xBB\xBF"
-            "b" },
-        "\xEF\xBB\xBF"
-        "a\r\n\xEF\xBB\xBF"
-        "b\r\n" },
-    { "NulEndsTheText", "GBK", { "ab\0cd\ne"s, "f\0g\n"s }, "ab\r\nf" },
-    { "FileStartingWithNulAddsNothing", "GBK", { "x\n", "\0abc\n"s }, "x\r\n" },
-
-    // The add rule across files.
-    { "AppendedLinesEachGetABreak", "GBK", { "x\r\n", "a\nb" }, "x\r\na\r\nb\r\n" },
-    { "AppendedFileWithFinalBreakGivesTheSame", "GBK", { "x\r\n", "a\nb\n" }, "x\r\na\r\nb\r\n" },
     { "AfterTextWithoutBreakLinesArePrecededByOne", "GBK", { "x", "a\n\nb\n" }, "x\r\na\r\n\r\nb" },
-    { "EmptyFileLeavesTheNextOneToBeLoaded", "GBK", { "", "a\nb" }, "a\r\nb" },
-    { "EmptyFileAppendedAddsNothing", "GBK", { "x", "" }, "x" },
-    { "DocumentOfOnlyBreaksIsNotEmpty", "GBK", { "\n", "a\n" }, "\r\na\r\n" },
-    { "FileOfOnlyBreaksAppendsEmptyLines", "GBK", { "x", "\r\n\r\n", "y" }, "x\r\n\r\ny\r\n" },
-    { "NoFilesButEmptyOnesGiveNothing", "GBK", { "", "", "\0x"s }, "" },
-    // A file far larger than the ones before it outgrows the room reserved for the document.
+    // Far more than one write of output, after small files.
     { "LargeFileAfterSmallOnes", "GBK", { "a", "b", std::string(300000, '\n') },
         "a\r\nb" + Repeated("\r\n", 300000) },
-
-    // Double-byte characters under GBK: a lead byte takes the byte after it.
-    { "GbkLinesKeepTheirBytes", "GBK", { "\xC4\xE3\xBA\xC3\n\xCA\xC0\xBD\xE7", "\xD6\xD0\r" },
-        "\xC4\xE3\xBA\xC3\r\n\xCA\xC0\xBD\xE7\r\n\xD6\xD0" },
-    { "LeadByteTakesTheLfAfterIt", "GBK",
-        { "\x81\n"
-          "a\n" },
-        "\x81\n"
-        "a\r\n" },
-    { "LeadByteTakesTheCrOfACrLf", "GBK", { "\x81\r\n" }, "\x81\r\r\n" },
-    { "TrailByteInTheLeadRangeLeadsNothing", "GBK", { "\x81\x81\n\x81\x81\x81\n" },
-        "\x81\x81\r\n\x81\x81\x81\n" },
-    { "LeadByteAtTheEndStaysAlone", "GBK", { "a\x81", "\nb" }, "a\x81\r\n\r\nb" },
-    { "LeadByteBeforeNulStaysAlone", "GBK", { "a\x81\0\n"s }, "a\x81" },
-
-    // The code page decides which bytes lead.
-    { "ShiftJisLeadByteTakesTheLf", "Shift_JIS",
-        { "\x81\n"
-          "a\xE0\n" },
-        "\x81\n"
-        "a\xE0\n" },
-    { "ByteLeadingOnlyInGbkIsPlainInShiftJis", "Shift_JIS", { "\xA0\n" }, "\xA0\r\n" },
-    { "ByteLeadingInGbk", "GBK", { "\xA0\n" }, "\xA0\n" },
-    { "Utf8HasNoLeadBytes", "UTF-8", { "\xE4\xB8\n\x81\n" }, "\xE4\xB8\r\n\x81\r\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, JoinedOutput, ::testing::ValuesIn(kJoinCases),

@@ -89,11 +89,11 @@ int main(int argc, char* argv[])
     }
     std::setlocale(LC_ALL, "");
     // Taken before the application object switches the C library's character type to UTF-8.
-    const plenmor::CodePage& codePage = plenmor::CodePage::System();
+    const plenmor::CodePage codePage = plenmor::CodePage::FromLocale();
 
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, codePage);
     Application->SetTitle(QStringLiteral("Plenmor"));
-    Application->CreateForm(Form1);
+    Application->CreateForm(Form1, codePage);
     // A failure ends the program with a message instead of an error box no one could close.
     try {
         ShowMainWindow();

@@ -85,18 +85,11 @@ void CommandsTest::addLoadsIntoEmptyDocumentOrAppends_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("expected");
+    // The add rule's cases are pinned with AddTextFile in the text model's tests; these show that
+    // the window loads through the document and appends through the hidden buffer.
     // clang-format off
-    QTest::newRow("empty document takes the file") << QByteArray() << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("empty document, no final break") << QByteArray() << QByteArray("a\r\nb") << QByteArray("a\r\nb");
-    QTest::newRow("empty document, empty file") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("empty document, file normalised") << QByteArray() << QByteArray("a\nb\rc") << QByteArray("a\r\nb\r\nc");
-    QTest::newRow("document with final break") << QByteArray("x\r\n") << QByteArray("a\r\nb\r\n") << QByteArray("x\r\na\r\nb\r\n");
-    QTest::newRow("document with break, file without") << QByteArray("x\r\n") << QByteArray("a\r\nb") << QByteArray("x\r\na\r\nb\r\n");
     QTest::newRow("document without final break") << QByteArray("x") << QByteArray("a\r\n\r\nb") << QByteArray("x\r\na\r\n\r\nb");
-    QTest::newRow("document without break, empty file") << QByteArray("x") << QByteArray() << QByteArray("x");
-    QTest::newRow("document of one line break is not empty") << QByteArray("\r\n") << QByteArray("a\r\n") << QByteArray("\r\na\r\n");
-    QTest::newRow("document of spaces is not empty") << QByteArray("  ") << QByteArray("a\r\n") << QByteArray("  \r\na");
-    QTest::newRow("file of line breaks only") << QByteArray("x\r\n") << QByteArray("\n\n") << QByteArray("x\r\n\r\n\r\n");
     // clang-format on
 }
 

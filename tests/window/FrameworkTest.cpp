@@ -103,7 +103,6 @@ private slots:
     void scaleValueRoundsToNearest_data();
     void scaleValueRoundsToNearest();
 
-    void errorBoxShowsMessageWithFullStopRule_data();
     void errorBoxShowsMessageWithFullStopRule();
     void errorBoxNamesFailuresOfOtherKinds_data();
     void errorBoxNamesFailuresOfOtherKinds();
@@ -188,50 +187,20 @@ void FrameworkTest::scaleValueRoundsToNearest()
 
 // --- The application-wide error box ----------------------------------------------------------
 
-void FrameworkTest::errorBoxShowsMessageWithFullStopRule_data()
-{
-    // A full stop is added when the message is not empty and the first byte of its last
-    // character is above that of "." (0x2E); under GBK a double-byte character counts as one.
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<QByteArray>("expectedDoubleByte");
-    QTest::newRow("empty message") << QByteArray() << QByteArray() << QByteArray();
-    QTest::newRow("ends with a letter")
-        << QByteArray("Cannot open file a") << QByteArray("Cannot open file a.")
-        << QByteArray("Cannot open file a.");
-    QTest::newRow("ends with a digit")
-        << QByteArray("a1") << QByteArray("a1.") << QByteArray("a1.");
-    QTest::newRow("ends with a full stop")
-        << QByteArray("a.") << QByteArray("a.") << QByteArray("a.");
-    QTest::newRow("ends with a slash, just above the full stop")
-        << QByteArray("a/") << QByteArray("a/.") << QByteArray("a/.");
-    QTest::newRow("ends with a closing parenthesis")
-        << QByteArray("(a)") << QByteArray("(a)") << QByteArray("(a)");
-    QTest::newRow("ends with a hyphen") << QByteArray("a-") << QByteArray("a-") << QByteArray("a-");
-    QTest::newRow("ends with an exclamation mark")
-        << QByteArray("a!") << QByteArray("a!") << QByteArray("a!");
-    QTest::newRow("ends with a space") << QByteArray("a ") << QByteArray("a ") << QByteArray("a ");
-    QTest::newRow("ends with a chinese character")
-        << QByteArray("\xb4\xed") << QByteArray("\xb4\xed.") << QByteArray("\xb4\xed.");
-    // 0x81 0x21 is one double-byte character under GBK (lead byte above 0x2E), but a lone byte
-    // and a "!" in a single-byte code page.
-    QTest::newRow("lead byte before an exclamation mark")
-        << QByteArray("a\x81!") << QByteArray("a\x81!") << QByteArray("a\x81!.");
-}
-
+// The full-stop rule's cases are pinned with WithFullStop in the text model's tests. The error box
+// applies it in the application's code page: 0x81 0x21 is one double-byte character under GBK
+// (lead byte above ".", so a full stop follows), but a lone byte and a "!" in a single-byte or
+// UTF-8 code page (no full stop).
 void FrameworkTest::errorBoxShowsMessageWithFullStopRule()
 {
-    QFETCH(QByteArray, message);
-    QFETCH(QByteArray, expected);
-    QFETCH(QByteArray, expectedDoubleByte);
     ScriptedDialogs dialogs;
-    EventAction failing([&] { throw plenmor::TextError(message.toStdString()); });
+    EventAction failing([&] { throw plenmor::TextError("a\x81!"); });
 
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
 
-    QCOMPARE(
-        dialogs.Errors(), QList<QByteArray> { DoubleByteLocale() ? expectedDoubleByte : expected });
+    QCOMPARE(dialogs.Errors(),
+        QList<QByteArray> { DoubleByteLocale() ? QByteArray("a\x81!.") : QByteArray("a\x81!") });
     QCOMPARE(dialogs.MessageBoxes().front().caption, QStringLiteral("Plenmor"));
 }
 
@@ -448,9 +417,11 @@ void FrameworkTest::buttonHotTrackFollowsPointer()
 
 void FrameworkTest::confirmationBoxSettings()
 {
-    const std::string question = ToCodePage(u"确定清除文档内容吗？", plenmor::CodePage::System());
+    const plenmor::CodePage& codePage = Application->CodePage();
+    const std::string question = ToCodePage(u"确定清除文档内容吗？", codePage);
     const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), question }, nullptr);
+        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), question, codePage },
+        nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
 
@@ -495,8 +466,9 @@ void FrameworkTest::confirmationBoxWaysOut()
 {
     QFETCH(std::function<void(QMessageBox&)>, wayOut);
     QFETCH(ModalResult, expected);
-    const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), "x" }, nullptr);
+    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Confirmation,
+                                          QStringLiteral("注意"), "x", Application->CodePage() },
+        nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
 
@@ -508,8 +480,8 @@ void FrameworkTest::confirmationBoxWaysOut()
 
 void FrameworkTest::errorBoxSettings()
 {
-    const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Error, QStringLiteral("Plenmor"), "Cannot open file a.txt." },
+    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Error, QStringLiteral("Plenmor"),
+                                          "Cannot open file a.txt.", Application->CodePage() },
         nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));

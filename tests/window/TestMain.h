@@ -11,16 +11,15 @@
 #include <clocale>
 
 // Whether the tests run under a code page with double-byte characters (the GBK run).
-inline bool DoubleByteLocale() { return plenmor::CodePage::System().HasLeadBytes(); }
+inline bool DoubleByteLocale() { return Application->CodePage().HasLeadBytes(); }
 
-// As the program starts: the code page is taken from the locale before Qt switches the C
+// As the program starts: the code page is taken from the locale, once, before Qt switches the C
 // library to UTF-8.
 #define PLENMOR_WINDOW_TEST_MAIN(TestClass)                                                        \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
         std::setlocale(LC_ALL, "");                                                                \
-        plenmor::CodePage::System();                                                               \
-        TApplication application(argc, argv);                                                      \
+        TApplication application(argc, argv, plenmor::CodePage::FromLocale());                     \
         application.SetTitle(QStringLiteral("Plenmor"));                                           \
         TestClass tests;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -5,6 +5,8 @@
 
 #include "app/Unit1.h"
 
+#include "framework/TApplication.h"
+
 #include "document/TextOperations.h"
 
 #include <QCoreApplication>
@@ -102,7 +104,7 @@ struct WindowFixture {
 
     ScriptedDialogs dialogs;
     QTemporaryDir folder;
-    TForm1 form;
+    TForm1 form { Application->CodePage() };
 };
 
 // Ends a test's window. The fixture goes first, so that a failed check cannot leave it behind to
@@ -120,5 +122,5 @@ inline void CloseAndCheckDialogs(std::unique_ptr<WindowFixture>& window)
 // The fixed parts of the questions as bytes of the code page the tests run under.
 inline QByteArray ForLocale(const QByteArray& utf8, const QByteArray& gbk)
 {
-    return plenmor::CodePage::System().HasLeadBytes() ? gbk : utf8;
+    return Application->CodePage().HasLeadBytes() ? gbk : utf8;
 }

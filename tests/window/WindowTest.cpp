@@ -3,11 +3,15 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "framework/CodePageText.h"
+
 #include <QFontInfo>
 #include <QScreen>
 #include <QWindow>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -24,6 +28,7 @@ private slots:
     void layoutFollowsClientSize_data();
     void layoutFollowsClientSize();
     void bufferIsNeverShown();
+    void documentAndQuestionsTakeTheWindowsCodePage();
     void firstFocusAndTabOrder_data();
     void firstFocusAndTabOrder();
     void focusedButtonDrawnWithFocusRing();
@@ -52,7 +57,7 @@ void WindowTest::outerSizeIncludesFrame()
 {
     // Before it is shown, the window has the client size it was laid out with: 867 x 562 less a
     // 4-pixel frame and a 19-pixel caption bar.
-    const TForm1 hidden;
+    const TForm1 hidden(Application->CodePage());
     QCOMPARE(hidden.OuterSize(), QSize(867, 562));
     QCOMPARE(hidden.size(), QSize(859, 535));
 
@@ -152,6 +157,23 @@ void WindowTest::bufferIsNeverShown()
     QCOMPARE(window->Buffer(), QByteArray());
 }
 
+// The window hands its one code page to the document and to its questions (the buffer is plain
+// memory; the add command reads into it in the window's code page).
+void WindowTest::documentAndQuestionsTakeTheWindowsCodePage()
+{
+    const plenmor::CodePage big5 = plenmor::CodePage::FromName("Big5");
+    TForm1 form(big5);
+    QCOMPARE(QString::fromStdString(form.RzRichEdit1->CodePage().Name()), u"Big5"_s);
+
+    ScriptedDialogs dialogs;
+    dialogs.Answer(ModalResult::No);
+    form.RzBitBtn3Click(form.RzBitBtn3);
+    QCOMPARE(dialogs.MessageBoxes().size(), std::size_t { 1 });
+    const MessageBoxRequest& question = dialogs.MessageBoxes().front();
+    QCOMPARE(QString::fromStdString(question.codePage.Name()), u"Big5"_s);
+    QCOMPARE(Bytes(question.text), Bytes(ToCodePage(u"确定清除文档内容吗？", big5)));
+}
+
 void WindowTest::firstFocusAndTabOrder_data()
 {
     QTest::addColumn<Qt::Key>("key");
@@ -227,7 +249,7 @@ void WindowTest::scaledForPixelDensity()
     QFETCH(QRect, firstButton);
     QFETCH(QRect, lastButton);
     QFETCH(int, captionLeft);
-    TForm1 form;
+    TForm1 form(Application->CodePage());
 
     form.ScaleForDpi(pixelsPerInch);
 
