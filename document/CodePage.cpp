@@ -132,12 +132,6 @@ CodePage CodePage::FromLocale()
     return CodePage(name, found->ranges, found->rangeCount);
 }
 
-const CodePage& CodePage::System()
-{
-    static const CodePage system = FromLocale();
-    return system;
-}
-
 CodePage CodePage::SingleByte(std::string name)
 {
     return CodePage(std::move(name), { kNoRange, kNoRange }, 0);

@@ -29,10 +29,6 @@ public:
     // a character set it does not know counts as single-byte.
     static CodePage FromLocale();
 
-    // The locale's code page, taken once on first use (after main has called setlocale). The
-    // programs take FromLocale() once at start-up and hand that on instead.
-    static const CodePage& System();
-
     // A code page without lead bytes.
     static CodePage SingleByte(std::string name = "single-byte");
 

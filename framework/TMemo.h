@@ -38,8 +38,7 @@ class TMemo : public QFrame, public plenmor::TextArea {
     Q_OBJECT
 
 public:
-    explicit TMemo(
-        QWidget* parent = nullptr, plenmor::CodePage codePage = plenmor::CodePage::System());
+    TMemo(QWidget* parent, plenmor::CodePage codePage);
     ~TMemo() override;
 
     // plenmor::TextArea
