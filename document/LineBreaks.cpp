@@ -1,4 +1,5 @@
-// Line-break normalisation: every break in CR LF form, found 64 bytes at a time.
+// Line-break normalisation: every break in CR LF form, found 64 bytes at a time; and the same
+// block scan finding the CR LF pairs of an edited text's line index.
 //
 // The text is looked at in blocks of 64 bytes. For each block three bit masks are made with
 // vector compares, one bit per byte: the CRs, the LFs and the bytes in a lead-byte range. Plain
@@ -14,6 +15,7 @@
 // byte after the run when k is odd. So a CR or LF is a trail byte exactly when the run of
 // lead-range bytes directly before it is of odd length. (A lead byte followed by NUL is written
 // alone, but as NUL is neither a lead byte nor a break, that changes nothing here.)
+#include "CrLfScan.h"
 #include "LineBreaksInternal.h"
 #include "TextBuffer.h"
 #include "TextOperations.h"
@@ -439,6 +441,72 @@ namespace {
         return result;
     }
 
+    // Finding CR LF pairs, for the line index of a text being edited: lead bytes play no part
+    // there, so the masks are made with no lead ranges. A CR at the end of a block pairs with an
+    // LF at the start of the next; the padding of the last block is zeros, neither CR nor LF.
+    template <typename Scanner>
+    [[gnu::always_inline]] inline void ScanCrLfPairs(
+        std::string_view text, char before, detail::CrLfSink sink, void* context)
+    {
+        const char* const data = text.data();
+        const std::size_t size = text.size();
+        Mask crCarry = before == '\r' ? 1 : 0;
+        const auto scanBlock = [&](const char* block, std::size_t blockStart) {
+            const BlockMasks masks
+                = Scanner::template Masks<0>(reinterpret_cast<const unsigned char*>(block), {});
+            const Mask pairs = masks.lf & ((masks.cr << 1) | crCarry);
+            crCarry = masks.cr >> 63;
+            if (pairs != 0)
+                sink(context, blockStart, pairs);
+        };
+        std::size_t start = 0;
+        for (; size - start >= kBlockSize; start += kBlockSize) {
+            PrefetchAhead(data + start);
+            scanBlock(data + start, start);
+        }
+        if (start < size) {
+            alignas(32) char last[kBlockSize] = {};
+            std::memcpy(last, data + start, size - start);
+            scanBlock(last, start);
+        }
+    }
+
+    using CrLfScan = void (*)(std::string_view, char, detail::CrLfSink, void*);
+
+    void ScanCrLfScalar(std::string_view text, char before, detail::CrLfSink sink, void* context)
+    {
+        ScanCrLfPairs<ScalarScanner>(text, before, sink, context);
+    }
+
+#if PLENMOR_X86_VECTORS
+    void ScanCrLfSse2(std::string_view text, char before, detail::CrLfSink sink, void* context)
+    {
+        ScanCrLfPairs<Sse2Scanner>(text, before, sink, context);
+    }
+
+    [[gnu::target("avx2"), gnu::flatten]] void ScanCrLfAvx2(
+        std::string_view text, char before, detail::CrLfSink sink, void* context)
+    {
+        ScanCrLfPairs<Avx2Scanner>(text, before, sink, context);
+    }
+#endif
+
+    CrLfScan CrLfScanOf(detail::LineBreakScanner scanner)
+    {
+#if PLENMOR_X86_VECTORS
+        switch (scanner) {
+        case detail::LineBreakScanner::Sse2:
+            return ScanCrLfSse2;
+        case detail::LineBreakScanner::Avx2:
+            return ScanCrLfAvx2;
+        case detail::LineBreakScanner::Scalar:
+            break;
+        }
+#endif
+        (void)scanner;
+        return ScanCrLfScalar;
+    }
+
 } // namespace
 
 std::size_t NormalizedLength(std::string_view bytes, const CodePage& codePage)
@@ -474,6 +542,18 @@ namespace detail {
             scanners.push_back(LineBreakScanner::Avx2);
 #endif
         return scanners;
+    }
+
+    void ScanCrLfPairs(std::string_view bytes, char before, CrLfSink sink, void* context)
+    {
+        static const CrLfScan chosen = CrLfScanOf(AvailableLineBreakScanners().back());
+        chosen(bytes, before, sink, context);
+    }
+
+    void ScanCrLfPairsWith(
+        LineBreakScanner scanner, std::string_view bytes, char before, CrLfSink sink, void* context)
+    {
+        CrLfScanOf(scanner)(bytes, before, sink, context);
     }
 
     std::size_t NormalizedLengthWith(

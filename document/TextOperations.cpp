@@ -2,6 +2,7 @@
 // and the add command's rule.
 #include "TextOperations.h"
 
+#include "CrLfScan.h"
 #include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
 #include "TextError.h"
@@ -60,25 +61,6 @@ namespace {
             [&](char* destination) { detail::NormalizeInto(bytes, codePage, destination); });
     }
 
-    // The number of CR LF pairs. Pairs cannot overlap, so every LF with a CR before it is one.
-    std::size_t CountLineBreaks(std::string_view text)
-    {
-        std::size_t count = 0;
-        const char* position = text.data();
-        const char* const end = text.data() + text.size();
-        while (position != end) {
-            const void* found
-                = std::memchr(position, '\n', static_cast<std::size_t>(end - position));
-            if (found == nullptr)
-                break;
-            const char* const lf = static_cast<const char*>(found);
-            if (lf != text.data() && lf[-1] == '\r')
-                ++count;
-            position = lf + 1;
-        }
-        return count;
-    }
-
 } // namespace
 
 std::string_view ReadText(const TextArea& area) { return area.Text(); }
@@ -87,7 +69,7 @@ LineIndex CountLines(std::string_view text)
 {
     if (text.empty())
         return 0;
-    const std::size_t lines = CountLineBreaks(text) + (EndsWithLineBreak(text) ? 0 : 1);
+    const std::size_t lines = detail::CountCrLf(text) + (EndsWithLineBreak(text) ? 0 : 1);
     // A text of the default capacity has at most 2^29 lines; only a far larger capacity could
     // pass the 32-bit count the callers are promised.
     assert(lines <= static_cast<std::size_t>(std::numeric_limits<LineIndex>::max()));

@@ -1,0 +1,383 @@
+// The document area's text: edits that keep bytes, line starts and undo history in step.
+#include "EditBuffer.h"
+
+#include "CrLfScan.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace plenmor {
+
+namespace {
+
+    // A cleared buffer keeps up to this much room for the next text, which then needs no fresh
+    // memory; a larger text's memory is given back.
+    constexpr Position kKeptText = Position { 4 } << 20;
+
+    // Calls `found(start)` with the start of each line that bytes `first` then `second`,
+    // inserted at `at` between the bytes `before` and `after` ('\0' at the text's ends), begin:
+    // after each pair they hold, a pair whose CR is `before`, and one whose LF is `after`.
+    template <typename Found>
+    void ForEachNewStart(Position at, char before, std::string_view first, std::string_view second,
+        char after, Found&& found)
+    {
+        const auto firstLength = static_cast<Position>(first.size());
+        detail::ForEachCrLf(first, before,
+            [&](std::size_t offset) { found(at + static_cast<Position>(offset) + 1); });
+        const char beforeSecond = first.empty() ? before : first.back();
+        detail::ForEachCrLf(second, beforeSecond, [&](std::size_t offset) {
+            found(at + firstLength + static_cast<Position>(offset) + 1);
+        });
+        const char last = !second.empty() ? second.back() : beforeSecond;
+        if (last == '\r' && after == '\n')
+            found(at + firstLength + static_cast<Position>(second.size()) + 1);
+    }
+
+    // Hands line starts to the index in pieces, before line `line` and on.
+    class StartsWriter {
+    public:
+        StartsWriter(LineStarts& lines, Line line) noexcept
+            : lines(lines)
+            , line(line)
+        {
+        }
+
+        void Add(Position start)
+        {
+            piece[count++] = start;
+            if (count == kPiece)
+                Flush();
+        }
+
+        void Flush()
+        {
+            lines.Insert(line, piece, count);
+            line += count;
+            count = 0;
+        }
+
+    private:
+        static constexpr Line kPiece = 512;
+        LineStarts& lines;
+        Line line;
+        Line count = 0;
+        Position piece[kPiece];
+    };
+
+    // The hull of the places a run of edits changed, kept in positions of the text as it is
+    // after the last of them.
+    class ChangeHull {
+    public:
+        void Inserted(Position at, Position length) noexcept
+        {
+            if (!Begun(at, at + length)) {
+                start = std::min(start > at ? start + length : start, at);
+                end = std::max(end >= at ? end + length : end, at + length);
+            }
+        }
+
+        void Erased(Position at, Position length) noexcept
+        {
+            if (!Begun(at, at)) {
+                const auto after = [&](Position position) {
+                    return position <= at ? position : std::max(position - length, at);
+                };
+                start = std::min(after(start), at);
+                end = std::max(after(end), at);
+            }
+        }
+
+        EditBuffer::ChangedRange Range() const noexcept { return { start, end }; }
+
+    private:
+        bool Begun(Position first, Position last) noexcept
+        {
+            if (start >= 0)
+                return false;
+            start = first;
+            end = last;
+            return true;
+        }
+
+        Position start = -1;
+        Position end = -1;
+    };
+
+} // namespace
+
+EditBuffer::EditBuffer() = default;
+
+void EditBuffer::CopyRange(Position start, Position length, char* out) const
+{
+    text.CopyRange(start, length, out);
+}
+
+std::string EditBuffer::Range(Position start, Position length) const
+{
+    assert(start >= 0 && length >= 0 && start + length <= Length());
+    std::string bytes = detail::StringForText(static_cast<std::size_t>(length));
+    text.CopyRange(start, length, bytes.data());
+    return bytes;
+}
+
+std::string_view EditBuffer::RangeView(Position start, Position length) const
+{
+    return { text.RangePointer(start, length), static_cast<std::size_t>(length) };
+}
+
+std::string_view EditBuffer::Text() const
+{
+    return { text.Data(), static_cast<std::size_t>(Length()) };
+}
+
+Position EditBuffer::LineEnd(Line line) const noexcept
+{
+    return line + 1 < LineCount() ? LineStart(line + 1) - 2 : Length();
+}
+
+bool EditBuffer::Holds(std::string_view bytes) const noexcept
+{
+    return !bytes.empty() && text.Holds(bytes.data());
+}
+
+std::size_t EditBuffer::Footprint() const noexcept
+{
+    return static_cast<std::size_t>(text.Capacity()) + lines.Footprint();
+}
+
+// Room for the bytes and for every line they add is made first: from there on nothing
+// allocates, so a failure leaves everything as it was.
+void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_view second)
+{
+    assert(at >= 0 && at <= Length());
+    const auto length = static_cast<Position>(first.size() + second.size());
+    if (length == 0)
+        return;
+    const char before = at > 0 ? text.ValueAt(at - 1) : '\0';
+    const char after = at < Length() ? text.ValueAt(at) : '\0';
+    Line added = 0;
+    ForEachNewStart(at, before, first, second, after, [&added](Position) { ++added; });
+    text.EnsureRoom(length);
+    lines.EnsureRoom(added);
+
+    const Line line = (at == Length() ? LineCount() - 1 : LineOf(at)) + 1;
+    StartsWriter writer(lines, line);
+    ForEachNewStart(
+        at, before, first, second, after, [&writer](Position start) { writer.Add(start); });
+    writer.Flush();
+    text.Insert(at, first.data(), static_cast<Position>(first.size()));
+    text.Insert(at + static_cast<Position>(first.size()), second.data(),
+        static_cast<Position>(second.size()));
+    lines.Shift(line + added, length);
+    // Inserting between the CR and the LF of a pair breaks it: the line after it is gone.
+    if (before == '\r' && after == '\n')
+        lines.Erase(line + added, 1);
+}
+
+// The lines whose break loses its CR or its LF go; a CR before the erased bytes and an LF after
+// them make a new pair. Only that new line may need room, and it is made first.
+void EditBuffer::EraseBytes(Position start, Position length)
+{
+    assert(start >= 0 && length >= 0 && start + length <= Length());
+    if (length == 0)
+        return;
+    const Position end = start + length;
+    const bool joinsPair = start > 0 && end < Length() && text.ValueAt(start - 1) == '\r'
+        && text.ValueAt(end) == '\n';
+    if (joinsPair)
+        lines.EnsureRoom(1);
+    // Lines starting in [start + 1, end + 1] lose a byte of the break before them.
+    const Line first = LineOf(start) + 1;
+    const Line last = LineOf(std::min(end + 1, Length()));
+    text.Erase(start, length);
+    if (last >= first)
+        lines.Erase(first, last - first + 1);
+    lines.Shift(first, -length);
+    if (joinsPair) {
+        const Position lineStart = start + 1;
+        lines.Insert(first, &lineStart, 1);
+    }
+}
+
+void EditBuffer::Insert(Position at, std::string_view bytes, UndoMerge merge)
+{
+    if (bytes.empty())
+        return;
+    // The history's copy, made first, is also what is inserted: so a piece of this very text
+    // is safe to insert.
+    std::string recorded(bytes);
+    InsertBytes(at, recorded);
+    try {
+        history.Record(
+            UndoAction::Kind::Insert, at, std::move(recorded), merge == UndoMerge::WithPrevious);
+    } catch (...) {
+        // Taking the bytes out again needs no memory: the text held this state a moment ago.
+        EraseBytes(at, static_cast<Position>(bytes.size()));
+        throw;
+    }
+    Changed();
+}
+
+void EditBuffer::Erase(Position start, Position length, UndoMerge merge)
+{
+    if (length == 0)
+        return;
+    std::string recorded = Range(start, length);
+    EraseBytes(start, length);
+    try {
+        history.Record(
+            UndoAction::Kind::Erase, start, std::move(recorded), merge == UndoMerge::WithPrevious);
+    } catch (...) {
+        InsertBytes(start, recorded); // the text held these bytes a moment ago: no allocation
+        throw;
+    }
+    Changed();
+}
+
+void EditBuffer::Replace(Position start, Position length, std::string_view bytes)
+{
+    assert(start >= 0 && length >= 0 && start + length <= Length());
+    if (length == 0 && bytes.empty())
+        return;
+    std::string inserted(bytes);
+    std::string erased = Range(start, length);
+    // All the room the two edits and their records take is made before either is made.
+    text.EnsureRoom(static_cast<Position>(inserted.size()));
+    lines.EnsureRoom(static_cast<Line>(detail::CountCrLf(inserted)) + 2);
+    history.Reserve(2);
+
+    history.BeginGroup();
+    if (length > 0) {
+        EraseBytes(start, length);
+        history.Record(UndoAction::Kind::Erase, start, std::move(erased), false);
+    }
+    if (!inserted.empty()) {
+        InsertBytes(start, inserted);
+        history.Record(UndoAction::Kind::Insert, start, std::move(inserted), false);
+    }
+    history.EndGroup();
+    Changed();
+}
+
+void EditBuffer::BeginUndoGroup() noexcept { history.BeginGroup(); }
+
+void EditBuffer::EndUndoGroup() noexcept
+{
+    history.EndGroup();
+    if (!history.InGroup())
+        history.Seal();
+}
+
+EditBuffer::ChangedRange EditBuffer::Undo()
+{
+    assert(CanUndo() && !history.InGroup());
+    ChangeHull hull;
+    const std::span<const UndoAction> step = history.StepToUndo();
+    for (auto action = step.rbegin(); action != step.rend(); ++action) {
+        const auto length = static_cast<Position>(action->bytes.size());
+        if (action->kind == UndoAction::Kind::Insert) {
+            EraseBytes(action->position, length);
+            hull.Erased(action->position, length);
+        } else {
+            InsertBytes(action->position, action->bytes);
+            hull.Inserted(action->position, length);
+        }
+    }
+    history.Undone();
+    Changed();
+    return hull.Range();
+}
+
+EditBuffer::ChangedRange EditBuffer::Redo()
+{
+    assert(CanRedo() && !history.InGroup());
+    ChangeHull hull;
+    for (const UndoAction& action : history.StepToRedo()) {
+        const auto length = static_cast<Position>(action.bytes.size());
+        if (action.kind == UndoAction::Kind::Insert) {
+            InsertBytes(action.position, action.bytes);
+            hull.Inserted(action.position, length);
+        } else {
+            EraseBytes(action.position, length);
+            hull.Erased(action.position, length);
+        }
+    }
+    history.Redone();
+    Changed();
+    return hull.Range();
+}
+
+void EditBuffer::ReplaceAll(SplitVector<char, std::string>&& newText)
+{
+    const std::string_view bytes(newText.Data(), static_cast<std::size_t>(newText.Length()));
+    LineStarts newLines;
+    newLines.EnsureExactRoom(static_cast<Line>(detail::CountCrLf(bytes)));
+    StartsWriter writer(newLines, 1);
+    detail::ForEachCrLf(bytes, '\0',
+        [&writer](std::size_t offset) { writer.Add(static_cast<Position>(offset) + 1); });
+    writer.Flush();
+    text.Swap(newText);
+    lines.Swap(newLines);
+    EndHistory();
+}
+
+void EditBuffer::Assign(std::string newText)
+{
+    SplitVector<char, std::string> adopted;
+    adopted.Adopt(std::move(newText));
+    ReplaceAll(std::move(adopted));
+}
+
+void EditBuffer::AssignWith(std::size_t size, const std::function<void(char*)>& write)
+{
+    const auto length = static_cast<Position>(size);
+    SplitVector<char, std::string> newText;
+    // An empty buffer's room (a cleared one keeps some) is reused: nothing is lost if the index
+    // then fails. A text written over a held one goes into fresh room, the old kept till the end.
+    const bool reuse = Length() == 0 && length <= text.Capacity();
+    if (reuse)
+        newText.Swap(text);
+    try {
+        newText.Overwrite(length, length / 64, reuse, write);
+        ReplaceAll(std::move(newText));
+    } catch (...) {
+        if (reuse) {
+            newText.Clear(newText.Capacity());
+            text.Swap(newText);
+        }
+        throw;
+    }
+}
+
+void EditBuffer::Append(std::string_view bytes) { AppendJoined(bytes, {}); }
+
+void EditBuffer::AppendJoined(std::string_view first, std::string_view second)
+{
+    if (Holds(first) || Holds(second)) {
+        std::string joined;
+        joined.reserve(first.size() + second.size());
+        joined.append(first).append(second);
+        InsertBytes(Length(), joined);
+    } else {
+        InsertBytes(Length(), first, second);
+    }
+    EndHistory();
+}
+
+void EditBuffer::Clear() noexcept
+{
+    text.Clear(kKeptText);
+    lines.Reset();
+    EndHistory();
+}
+
+void EditBuffer::ClearHistory() noexcept { history.Clear(); }
+
+void EditBuffer::EndHistory() noexcept
+{
+    history.Clear();
+    Changed();
+}
+
+} // namespace plenmor
