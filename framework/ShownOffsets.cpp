@@ -1,0 +1,228 @@
+// The map between byte positions of a text and offsets in its shown text, for what assistive
+// technology reads.
+#include "ShownOffsets.h"
+
+#include <algorithm>
+#include <cstring>
+
+using plenmor::Line;
+using plenmor::Position;
+
+namespace {
+
+// Bytes decoded at a time: pieces of a line are cut where a character ends, about this long.
+constexpr Position kPieceBytes = 16 * 1024;
+
+bool HasHighByte(std::string_view bytes) noexcept
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        seen |= word;
+    }
+    for (; at < bytes.size(); ++at)
+        seen |= static_cast<unsigned char>(bytes[at]);
+    return (seen & kHighBits) != 0;
+}
+
+} // namespace
+
+ShownOffsets::ShownOffsets(const plenmor::EditBuffer& buffer, const plenmor::CodePage& codePage)
+    : buffer(buffer)
+    , codec(codePage)
+{
+}
+
+qint64 ShownOffsets::Count()
+{
+    EnsureLine(buffer.LineCount() - 1);
+    return computedEnd;
+}
+
+qint64 ShownOffsets::OffsetOf(Position position)
+{
+    position = std::clamp<Position>(position, 0, buffer.Length());
+    const Line line = buffer.LineOf(position);
+    if (position >= buffer.LineEnd(line))
+        return LineOffset(line) + LineUnits(line);
+    return LineOffset(line) + UnitsBefore(line, position);
+}
+
+Position ShownOffsets::PositionOf(qint64 offset)
+{
+    const Line line = LineOfOffset(offset);
+    const qint64 within = std::max<qint64>(0, offset - LineOffset(line));
+    if (within >= LineUnits(line))
+        return buffer.LineEnd(line);
+    return PositionInLine(line, within);
+}
+
+Line ShownOffsets::LineOfOffset(qint64 offset)
+{
+    EnsureOffset(offset);
+    const auto block = std::upper_bound(blockOffsets.begin(), blockOffsets.end(), offset) - 1;
+    Line line = static_cast<Line>(block - blockOffsets.begin()) * kBlockLines;
+    qint64 start = *block;
+    while (line + 1 < static_cast<Line>(lineUnits.size())
+        && start + lineUnits[static_cast<std::size_t>(line)] + 1 <= offset) {
+        start += lineUnits[static_cast<std::size_t>(line)] + 1;
+        ++line;
+    }
+    return line;
+}
+
+qint64 ShownOffsets::LineOffset(Line line)
+{
+    EnsureLine(line);
+    qint64 offset = blockOffsets[static_cast<std::size_t>(line / kBlockLines)];
+    for (Line before = line / kBlockLines * kBlockLines; before < line; ++before)
+        offset += lineUnits[static_cast<std::size_t>(before)] + 1;
+    return offset;
+}
+
+qint64 ShownOffsets::LineUnits(Line line)
+{
+    EnsureLine(line);
+    return lineUnits[static_cast<std::size_t>(line)];
+}
+
+// Forgets the counts when the text has changed since they were taken.
+void ShownOffsets::Refresh()
+{
+    if (buffer.Revision() == revision)
+        return;
+    revision = buffer.Revision();
+    lineUnits.clear();
+    blockOffsets.clear();
+    longLines.clear();
+    computedEnd = 0;
+}
+
+void ShownOffsets::EnsureLine(Line line)
+{
+    Refresh();
+    while (static_cast<Line>(lineUnits.size()) <= line)
+        CountNextLine();
+}
+
+void ShownOffsets::EnsureOffset(qint64 offset)
+{
+    Refresh();
+    const Line lines = buffer.LineCount();
+    while (
+        lineUnits.empty() || (static_cast<Line>(lineUnits.size()) < lines && computedEnd <= offset))
+        CountNextLine();
+}
+
+void ShownOffsets::CountNextLine()
+{
+    const auto line = static_cast<Line>(lineUnits.size());
+    if (line % kBlockLines == 0)
+        blockOffsets.push_back(computedEnd);
+    const Position start = buffer.LineStart(line);
+    const Position end = buffer.LineEnd(line);
+    std::vector<Checkpoint> checkpoints;
+    const qint64 units = Units(start, end, end - start > kPieceBytes ? &checkpoints : nullptr);
+    if (!checkpoints.empty())
+        longLines.emplace(line, std::move(checkpoints));
+    lineUnits.push_back(static_cast<std::uint32_t>(units));
+    computedEnd += units + (line + 1 < buffer.LineCount() ? 1 : 0);
+}
+
+// The end of the next piece of [at, end) to decode on its own: `end` when it is near, else the
+// last place after which a character ends in the second half of the next kPieceBytes (further on
+// when there is none).
+Position ShownOffsets::PieceEnd(Position at, Position end) const
+{
+    for (Position reach = kPieceBytes;; reach *= 2) {
+        if (end - at <= reach)
+            return end;
+        const std::string_view piece = buffer.RangeView(at, reach);
+        for (std::size_t cut = piece.size(); cut > piece.size() / 2; --cut) {
+            if (codec.EndsWithWholeCharacter(piece.substr(0, cut)))
+                return at + static_cast<Position>(cut);
+        }
+    }
+}
+
+qint64 ShownOffsets::PieceUnits(std::string_view piece)
+{
+    if (!HasHighByte(piece))
+        return static_cast<qint64>(piece.size()); // ASCII shows one unit a byte
+    scratch.resize(0);
+    codec.AppendDecoded(scratch, piece);
+    return scratch.size();
+}
+
+// The units of [start, end) within one line, `start` and `end` where characters begin.
+qint64 ShownOffsets::Units(Position start, Position end, std::vector<Checkpoint>* checkpoints)
+{
+    qint64 units = 0;
+    for (Position at = start; at < end;) {
+        const Position next = PieceEnd(at, end);
+        units += PieceUnits(buffer.RangeView(at, next - at));
+        if (checkpoints != nullptr)
+            checkpoints->push_back({ next, units });
+        at = next;
+    }
+    return units;
+}
+
+// The last checkpoint of a long line that `before` accepts; the line's start when there is none.
+template <class Before>
+ShownOffsets::Checkpoint ShownOffsets::LastCheckpoint(Line line, Before before) const
+{
+    Checkpoint found { buffer.LineStart(line), 0 };
+    const auto checkpoints = longLines.find(line);
+    if (checkpoints == longLines.end())
+        return found;
+    for (const Checkpoint& checkpoint : checkpoints->second) {
+        if (!before(checkpoint))
+            break;
+        found = checkpoint;
+    }
+    return found;
+}
+
+// The units of the line before `position`, which lies inside the line's text.
+qint64 ShownOffsets::UnitsBefore(Line line, Position position)
+{
+    const Checkpoint from = LastCheckpoint(
+        line, [&](const Checkpoint& checkpoint) { return checkpoint.position <= position; });
+    return from.units + Units(from.position, position, nullptr);
+}
+
+// The position of the line's unit `units` (fewer than the line's units).
+Position ShownOffsets::PositionInLine(Line line, qint64 units)
+{
+    const Checkpoint from = LastCheckpoint(
+        line, [&](const Checkpoint& checkpoint) { return checkpoint.units <= units; });
+    const Position end = buffer.LineEnd(line);
+    qint64 done = from.units;
+    for (Position at = from.position; at < end;) {
+        const Position next = PieceEnd(at, end);
+        const std::string_view piece = buffer.RangeView(at, next - at);
+        const qint64 pieceUnits = PieceUnits(piece);
+        if (done + pieceUnits > units)
+            return at + PositionInPiece(piece, units - done);
+        done += pieceUnits;
+        at = next;
+    }
+    return end;
+}
+
+// The bytes of the piece before its unit `units`: the shown text before that unit encodes back
+// to exactly those bytes. A unit inside a surrogate pair counts as the pair's start.
+Position ShownOffsets::PositionInPiece(std::string_view piece, qint64 units) const
+{
+    if (!HasHighByte(piece))
+        return units;
+    const QString shown = codec.Decode(piece);
+    auto before = static_cast<qsizetype>(units);
+    if (before > 0 && shown[before].isLowSurrogate() && shown[before - 1].isHighSurrogate())
+        --before;
+    return static_cast<Position>(codec.Encode(QStringView(shown).left(before)).size());
+}
