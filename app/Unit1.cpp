@@ -48,7 +48,7 @@ void TForm1::CreateComponents()
     RzBitBtn2 = new TRzBitBtn(Panel1);
     RzBitBtn3 = new TRzBitBtn(Panel1);
     RzRichEdit1 = new TMemo(this);
-    RzRichEdit2 = new TMemo(this);
+    RzRichEdit2 = std::make_unique<plenmor::ByteTextArea>();
     OpenDialog1 = new TOpenDialog(this);
     Image_List = new TImageList(this);
     SaveDialog1 = new TSaveDialog(this);
@@ -87,13 +87,7 @@ void TForm1::SetUpButton(TRzBitBtn& button, const QString& caption, QPoint posit
     button.SetImageIndex(imageIndex);
 }
 
-void TForm1::SetUpTextAreas()
-{
-    SetAlign(*RzRichEdit1, TAlign::alClient);
-    RzRichEdit2->hide();
-    RzRichEdit2->setFocusPolicy(Qt::NoFocus);
-    SetAlign(*RzRichEdit2, TAlign::alClient);
-}
+void TForm1::SetUpTextAreas() { SetAlign(*RzRichEdit1, TAlign::alClient); }
 
 void TForm1::SetUpDialogs()
 {

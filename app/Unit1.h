@@ -8,6 +8,9 @@
 #include "framework/TPanel.h"
 #include "framework/TRzBitBtn.h"
 
+#include "document/ByteTextArea.h"
+
+#include <memory>
 #include <string>
 
 class QObject;
@@ -25,7 +28,8 @@ public:
     TImageList* Image_List;
     TSaveDialog* SaveDialog1;
     TMemo* RzRichEdit1; // the document
-    TMemo* RzRichEdit2; // the buffer: never shown, holds a file only while it is appended
+    // The buffer: holds a file only while it is appended; never shown, so it is plain memory.
+    std::unique_ptr<plenmor::ByteTextArea> RzRichEdit2;
 
     // Add: pick a file, ask, then load it into the empty document or append its lines.
     void RzBitBtn1Click(QObject* sender);

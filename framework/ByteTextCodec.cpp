@@ -330,6 +330,46 @@ std::size_t ByteTextCodec::AppendCharacterOrEscape(QString& shown, std::string_v
     return 1;
 }
 
+void ByteTextCodec::AppendDecodedLine(
+    QString& shown, std::vector<std::int32_t>& offsets, std::string_view line) const
+{
+    const qsizetype first = shown.size();
+    AppendLine(shown, line);
+    offsets.reserve(offsets.size() + static_cast<std::size_t>(shown.size() - first) + 1);
+    std::size_t offset = 0;
+    for (qsizetype index = first; index < shown.size(); ++index) {
+        offsets.push_back(static_cast<std::int32_t>(offset));
+        const std::size_t length = SourceLength(shown, index, line.substr(offset));
+        if (shown[index].isHighSurrogate() && index + 1 < shown.size()) {
+            offsets.push_back(static_cast<std::int32_t>(offset));
+            ++index;
+        }
+        offset += length;
+    }
+    offsets.push_back(static_cast<std::int32_t>(line.size()));
+}
+
+// How many bytes of `rest` the shown character at `index` came from: one for an escape and for
+// ASCII, the code page's structure where it has one, else the length of the character encoded.
+std::size_t ByteTextCodec::SourceLength(
+    QStringView shown, qsizetype index, std::string_view rest) const
+{
+    const char16_t character = shown[index].unicode();
+    if (IsEscapeAt(shown, index) || (asciiIsItself && character < 0x80))
+        return 1;
+    const std::size_t structural = std::min(StructuralLength(rest), rest.size());
+    if (structural > 0)
+        return structural;
+    scratchBytes.clear();
+    AppendRun(scratchBytes, shown.sliced(index, CharacterLength(shown, index)));
+    return std::clamp<std::size_t>(scratchBytes.size(), 1, rest.size());
+}
+
+bool ByteTextCodec::IsEscape(QStringView shown, qsizetype index)
+{
+    return IsEscapeAt(shown, index);
+}
+
 std::string ByteTextCodec::Encode(QStringView shown) const
 {
     std::string bytes;

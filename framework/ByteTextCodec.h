@@ -8,9 +8,12 @@
 #include <QStringEncoder>
 #include <QStringView>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The shown form of a text, as a Qt text view holds it:
 // - a CR LF pair (found byte by byte, left to right) is a paragraph break, '\n';
@@ -45,6 +48,29 @@ public:
     // lines that span from one part into the next.
     void AppendDecoded(QString& shown, std::initializer_list<std::string_view> parts) const;
 
+    // The shown form of the bytes of one line (no CR LF pair among them), and for every UTF-16
+    // unit appended the offset in `line` of the first byte of the character it belongs to;
+    // `offsets` gets one more entry at the end, line.size(). Both halves of a surrogate pair get
+    // the offset of their character, an escape that of its byte.
+    void AppendDecodedLine(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view line) const;
+
+    // The length of the character that begins `rest` (not empty) by the code page's structure:
+    // a lead byte with the byte after it, a UTF-8 sequence by its first byte, else one byte. The
+    // bytes may still decode otherwise (an invalid pair is two escapes); this only says where
+    // characters of valid text begin, so a text can be cut between them.
+    std::size_t CharacterLengthAt(std::string_view rest) const
+    {
+        return std::max<std::size_t>(1, std::min(StructuralLength(rest), rest.size()));
+    }
+
+    // Whether the unit at `index` is an escape, and the byte it stands for.
+    static bool IsEscape(QStringView shown, qsizetype index);
+    static unsigned char EscapedByte(QChar escape)
+    {
+        return static_cast<unsigned char>(escape.unicode() - kEscapeBase);
+    }
+
     // The bytes of a shown text: '\n', U+2029 and U+2028 give CR LF, an escape gives its byte,
     // every other character its bytes in the code page, or "?" when the code page cannot hold it.
     std::string Encode(QStringView shown) const;
@@ -74,6 +100,7 @@ private:
     bool AppendIfExact(QString& shown, std::string_view piece) const;
     std::size_t StructuralLength(std::string_view rest) const;
     std::size_t AppendCharacterOrEscape(QString& shown, std::string_view rest) const;
+    std::size_t SourceLength(QStringView shown, qsizetype index, std::string_view rest) const;
     std::size_t PieceEnd(std::string_view line, std::size_t start, std::size_t limit) const;
     void AppendRun(std::string& bytes, QStringView run) const;
     bool AppendRunIfExact(std::string& bytes, QStringView run) const;

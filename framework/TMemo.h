@@ -1,38 +1,40 @@
-// The multi-line text area: holds the code page's bytes exactly while it shows them decoded.
+// The multi-line text area: holds the code page's bytes exactly and shows them decoded.
 #pragma once
 
 #include "ByteTextCodec.h"
+#include "MemoLayout.h"
 #include "document/CodePage.h"
+#include "document/EditBuffer.h"
 #include "document/TextArea.h"
 
-#include <QPlainTextEdit>
+#include <QBasicTimer>
+#include <QFrame>
+#include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-class QInputMethodEvent;
-class QKeyEvent;
 class QMimeData;
-class QShowEvent;
 
 // A plain-text area whose text is bytes in its code page. The bytes are the truth: whatever the
 // text operations write comes back from Text() unchanged, also bytes the code page does not
-// define, a lone CR or LF and a lead byte before a line break (the view shows those as escape
-// characters, see ByteTextCodec). A CR LF pair is a line break of the view; Enter and Shift+Enter
-// insert CR LF; typed and pasted characters the code page cannot hold become "?". Copying puts
-// line breaks on the clipboard as CR LF, and pasting keeps a lone CR or LF as that byte, so a copy
-// pasted back gives the same bytes.
+// define, a lone CR or LF and a lead byte before a line break (the view shows each such byte as
+// a small box with its hex value, and an edit next to it leaves it as it is). A CR LF pair is a
+// line break; Enter and Shift+Enter insert CR LF; typed and pasted characters the code page cannot
+// hold become "?". Copying puts line breaks on the clipboard as CR LF, and pasting keeps a lone
+// CR or LF as that byte, so a copy pasted back gives the same bytes.
 //
 // Settings of an 8-bit multi-line edit control: wrap at word breaks (a word wider than the area
-// breaks anywhere), no scroll bars (the view follows the caret), Tab moves the focus on, a sunken
-// frame, the selection hidden while the area has no focus.
+// breaks anywhere), tab stops every 8 average characters, no scroll bars (the view follows the
+// caret; the wheel and Page Up/Down scroll it), Tab moves the focus on, a sunken frame, the
+// selection hidden while the area has no focus, Insert switches to overwriting.
 //
-// While the memo is not visible its view is not filled: it keeps only the bytes and shows them
-// when it is first shown again. Until then the QPlainTextEdit side (toPlainText, document())
-// does not hold the text; read it through Text(). Replacing the view's document with
-// setDocument() is not supported.
-class TMemo : public QPlainTextEdit, public plenmor::TextArea {
+// Only the lines on screen are decoded and laid out, so the size of the text costs nothing but
+// its memory. Positions are byte positions of the text; the caret and the ends of a selection
+// always stand at the start of a character (an escape is one) or of a line break.
+class TMemo : public QFrame, public plenmor::TextArea {
     Q_OBJECT
 
 public:
@@ -41,16 +43,14 @@ public:
     ~TMemo() override;
 
     // plenmor::TextArea
-    // The bytes; after the user has edited the view they are encoded from it once, on the next
-    // call.
     std::string_view Text() const override;
     std::size_t Capacity() const override;
     // Caret at the start, nothing selected, no undo history.
     void ReplaceText(std::string text) override;
+    void ReplaceTextWith(std::size_t size, const std::function<void(char*)>& write) override;
     // Caret after the bytes, scrolled into view; the user's undo cannot take them back, so the
     // undo history before them is dropped.
     void AppendText(std::string_view bytes) override;
-    // As AppendText of the two joined, without making the joined copy.
     void AppendJoined(std::string_view first, std::string_view second) override;
     void Clear() override;
     // Nestable: redrawing resumes, with a repaint, at the last EndUpdate.
@@ -60,37 +60,153 @@ public:
     // The most bytes the text operations let the memo hold; 1 GiB unless set.
     void SetCapacity(std::size_t bytes);
     const plenmor::CodePage& CodePage() const;
+    const plenmor::EditBuffer& Buffer() const { return buffer; }
+
+    // The caret and the other end of the selection; equal when nothing is selected.
+    plenmor::Position CaretPosition() const { return caret; }
+    plenmor::Position AnchorPosition() const { return anchor; }
+    bool HasSelection() const { return caret != anchor; }
+    // Both ends are moved back to the start of the character (or line break) they fall in; the
+    // caret is scrolled into view.
+    void SetSelection(plenmor::Position anchor, plenmor::Position caret);
+    // The bytes from start to end as shown: CR LF as '\n', escapes as ByteTextCodec gives them.
+    QString ShownText(plenmor::Position start, plenmor::Position end) const;
+    // Where the unit that starts at `position` is drawn, in widget coordinates; empty when it is
+    // not on screen. At the end of a line: the caret's place there.
+    QRect CharacterRect(plenmor::Position position) const;
+    // The caret's rectangle in widget coordinates (empty when it is not on screen).
+    QRect CaretRect() const;
+    // The caret position nearest to a point of the widget.
+    plenmor::Position PositionAt(QPoint point) const;
+    // The user's edit of [start, end): undoable, as typing or pasting would do it.
+    void ReplaceRange(plenmor::Position start, plenmor::Position end, std::string_view bytes);
+    bool Overwriting() const { return overwrite; }
+    QSize sizeHint() const override;
+
+public slots:
+    void SelectAll();
+    void Cut();
+    void Copy();
+    void Paste();
+    void DeleteSelection();
+    void Undo();
+    void Redo();
+
+signals:
+    void CaretMoved();
+    void SelectionChanged();
+    void TextChanged();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
-    QMimeData* createMimeDataFromSelection() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    class ViewChange;
+    // A row of the view: a row of a piece's layout.
+    struct Row {
+        MemoPiece piece;
+        int row = 0;
+    };
+    // How the last edit may join the next in one undo step.
+    enum class EditRun { None, Typing, Erasing };
 
     void ApplySettings();
-    void OnContentsChange(int position, int charsRemoved, int charsAdded);
-    void FillView();
-    void LeaveViewEmpty();
-    void AppendToView(std::string_view first, std::string_view second);
-    void ShowCaretAtEnd();
+    QRectF TextArea() const;
+
+    // Editing
+    void InsertTyped(const QString& typed);
+    void InsertBytes(std::string bytes, EditRun run);
+    void EraseBackward(bool word);
+    void EraseForward(bool word);
+    void Edit(plenmor::Position start, plenmor::Position end, std::string_view bytes,
+        EditRun run = EditRun::None);
+    void AfterEdit(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
+        const QString& removedText);
+    void AfterWholeChange(bool caretAtEnd);
+    void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
+    std::string BytesFromClipboard(const QString& pasted) const;
+    bool HandleEditingKey(QKeyEvent* event);
+    bool HandleMovementKey(QKeyEvent* event);
+
+    // Caret movement
+    void MoveCaret(plenmor::Position to, bool select, bool keepColumn = false);
+    plenmor::Position Snapped(plenmor::Position position) const;
+    plenmor::Position NextUnit(plenmor::Position position) const;
+    plenmor::Position PreviousUnit(plenmor::Position position) const;
+    plenmor::Position NextWord(plenmor::Position position) const;
+    plenmor::Position PreviousWord(plenmor::Position position) const;
+    plenmor::Position RowStartOf(plenmor::Position position) const;
+    plenmor::Position RowEndOf(plenmor::Position position) const;
+    plenmor::Position RowsAway(plenmor::Position position, int rows) const;
+    std::pair<plenmor::Position, plenmor::Position> WordAt(plenmor::Position position) const;
+    qreal CaretX() const;
+
+    // The view
+    Row RowOf(plenmor::Position position) const;
+    std::optional<Row> NextRow(const Row& row) const;
+    std::optional<Row> PreviousRow(const Row& row) const;
+    Row TopRow() const;
+    void SetTop(const Row& row);
+    void ScrollRows(int rows);
+    int PageRows() const;
+    void FollowCaret() const;
+    void SettleView() const;
+    std::optional<qreal> RowTop(const Row& row) const;
+    void DrawPiece(
+        QPainter& painter, const LaidOutPiece& laidOut, QPointF origin, const QRectF& clip) const;
+    void DrawEscapes(QPainter& painter, const LaidOutPiece& laidOut, QPointF origin,
+        const QRectF& clip, plenmor::Position selectionStart, plenmor::Position selectionEnd) const;
+    void RestartBlink();
+    plenmor::Position SelectionStart() const { return std::min(caret, anchor); }
+    plenmor::Position SelectionEnd() const { return std::max(caret, anchor); }
+    int AccessibleOffset(plenmor::Position position) const;
+    void NotifyCaret(bool selectionChanged);
 
     plenmor::CodePage codePage;
     ByteTextCodec codec;
-    // invariant: unless bytesStale, the view (when filled) encodes to exactly these bytes.
-    mutable std::string bytes;
-    // The user has changed the view since the bytes were last set or encoded.
-    mutable bool bytesStale = false;
-    // The view does not show the bytes yet: they were set while the memo was not visible.
-    bool viewPending = false;
-    // Where a pending view puts the caret: after an append at the end, else at the start.
-    bool caretAtEndPending = false;
-    // The memo itself is changing the view: such changes leave the bytes fresh.
-    int viewChanges = 0;
+    plenmor::EditBuffer buffer;
+    mutable MemoLayout layout;
+    std::size_t capacity = plenmor::kDefaultTextCapacity;
     // invariant: updateSuspensions >= 0; redrawing is off while it is above 0.
     int updateSuspensions = 0;
-    std::size_t capacity = plenmor::kDefaultTextCapacity;
+
+    // invariant: 0 <= caret, anchor <= buffer.Length(), both at character starts.
+    plenmor::Position caret = 0;
+    plenmor::Position anchor = 0;
+    // The x the caret keeps while it moves up and down, or none.
+    mutable std::optional<qreal> column;
+    bool overwrite = false;
+    EditRun lastRun = EditRun::None;
+
+    // The first row shown is the row of the text that holds this position.
+    mutable plenmor::Position top = 0;
+    // The view must be moved to show the caret before it is next used.
+    mutable bool followCaret = false;
+    int wheelRemainder = 0;
+
+    QString preedit;
+    int preeditCursor = 0;
+    bool preeditCursorShown = true;
+
+    QBasicTimer blink;
+    bool caretShown = true;
+    bool selecting = false; // the left button is down, selecting
+    std::optional<plenmor::Position> dropCaret;
 };

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -57,17 +55,28 @@ std::unique_ptr<TMemo> ShownMemo(const QByteArray& codePage = "GBK")
     return memo;
 }
 
-// An edit that leaves the text as it was but makes the memo read its bytes back from the view.
+// What the memo shows of its whole text.
+QString Shown(const TMemo& memo) { return memo.ShownText(0, memo.Buffer().Length()); }
+
+enum class Where { Start, End };
+
+void MoveTo(TMemo& memo, Where where)
+{
+    const plenmor::Position position = where == Where::Start ? 0 : memo.Buffer().Length();
+    memo.SetSelection(position, position);
+}
+
+// An edit at the end that leaves the text as it was.
 void TypeAndEraseAtEnd(TMemo& memo)
 {
-    memo.moveCursor(QTextCursor::End);
+    MoveTo(memo, Where::End);
     QTest::keyClick(&memo, Qt::Key_X);
     QTest::keyClick(&memo, Qt::Key_Backspace);
 }
 
-void TypeAt(TMemo& memo, QTextCursor::MoveOperation where, const QString& text)
+void TypeAt(TMemo& memo, Where where, const QString& text)
 {
-    memo.moveCursor(where);
+    MoveTo(memo, where);
     QTest::keyClicks(&memo, text);
 }
 
@@ -186,7 +195,7 @@ void TMemoTest::appendingInTwoPartsEqualsReplacingWithTheWhole()
             memo->AppendJoined(
                 ViewOf(rest.left(rest.size() / 2)), ViewOf(rest.mid(rest.size() / 2)));
         QCOMPARE(BytesOf(memo->Text()), bytes);
-        QCOMPARE(memo->toPlainText(), whole->toPlainText());
+        QCOMPARE(Shown(*memo), Shown(*whole));
         TypeAndEraseAtEnd(*memo);
         QCOMPARE(BytesOf(memo->Text()), bytes);
     }
@@ -199,8 +208,7 @@ void TMemoTest::hiddenMemoKeepsOnlyBytesUntilShown_data()
     QTest::newRow("replaced then appended") << true;
 }
 
-// The hidden buffer may hold a large file for a moment: it builds no view, and a memo filled
-// before it is shown shows its text from then on.
+// A memo filled before it is shown shows its text from then on.
 void TMemoTest::hiddenMemoKeepsOnlyBytesUntilShown()
 {
     QFETCH(bool, appendLast);
@@ -213,11 +221,10 @@ void TMemoTest::hiddenMemoKeepsOnlyBytesUntilShown()
         memo.AppendText(ViewOf(line));
     const QByteArray expected = line.repeated(appendLast ? 1001 : 1000);
     QCOMPARE(BytesOf(memo.Text()), expected);
-    QVERIFY(memo.document()->isEmpty());
 
     memo.show();
-    QCOMPARE(memo.toPlainText(), u"中文\n"_s.repeated(appendLast ? 1001 : 1000));
-    QCOMPARE(memo.textCursor().atEnd(), appendLast);
+    QCOMPARE(Shown(memo), u"中文\n"_s.repeated(appendLast ? 1001 : 1000));
+    QCOMPARE(memo.CaretPosition() == memo.Buffer().Length(), appendLast);
     QCOMPARE(BytesOf(memo.Text()), expected);
 }
 
@@ -313,12 +320,12 @@ void TMemoTest::enteredTextIsStoredInTheCodePage()
     }
     case Entry::Paste:
         QApplication::clipboard()->setText(text);
-        memo->paste();
+        memo->Paste();
         break;
     }
 
     QCOMPARE(BytesOf(memo->Text()), bytes);
-    QCOMPARE(memo->toPlainText(), shown);
+    QCOMPARE(Shown(*memo), shown);
 }
 
 void TMemoTest::copyThenPasteKeepsTheBytes_data()
@@ -335,10 +342,10 @@ void TMemoTest::copyThenPasteKeepsTheBytes()
     const auto memo = ShownMemo("GBK");
     memo->ReplaceText(bytes.toStdString());
 
-    memo->selectAll();
-    memo->copy();
+    memo->SelectAll();
+    memo->Copy();
     memo->Clear();
-    memo->paste();
+    memo->Paste();
 
     QCOMPARE(BytesOf(memo->Text()), bytes);
 }
@@ -361,7 +368,7 @@ void TMemoTest::undoCannotTakeBackAnAppend()
     QFETCH(QByteArray, appended);
     const auto memo = ShownMemo("GBK");
     memo->ReplaceText(held.toStdString());
-    TypeAt(*memo, QTextCursor::Start, u"x"_s);
+    TypeAt(*memo, Where::Start, u"x"_s);
 
     memo->AppendText(ViewOf(appended));
     const QByteArray afterAppend = "x" + held + appended;
@@ -379,12 +386,12 @@ void TMemoTest::replaceTextStartsAfresh()
 {
     const auto memo = ShownMemo("GBK");
     memo->ReplaceText("old");
-    TypeAt(*memo, QTextCursor::End, u"x"_s);
-    memo->selectAll();
+    TypeAt(*memo, Where::End, u"x"_s);
+    memo->SelectAll();
 
     memo->ReplaceText("new\r\ntext");
-    QCOMPARE(memo->textCursor().position(), 0);
-    QVERIFY(!memo->textCursor().hasSelection());
+    QCOMPARE(memo->CaretPosition(), 0);
+    QVERIFY(!memo->HasSelection());
     QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(BytesOf(memo->Text()), QByteArray("new\r\ntext"));
 }
@@ -393,23 +400,23 @@ void TMemoTest::appendLeavesTheCaretAtTheEndInView()
 {
     const auto memo = ShownMemo("GBK");
     memo->ReplaceText(QByteArray("line\r\n").repeated(500).toStdString());
-    QCOMPARE(memo->textCursor().position(), 0);
+    QCOMPARE(memo->CaretPosition(), 0);
 
     memo->AppendText("last");
 
-    QVERIFY(memo->textCursor().atEnd());
-    QVERIFY(memo->viewport()->rect().contains(memo->cursorRect()));
+    QCOMPARE(memo->CaretPosition(), memo->Buffer().Length());
+    QVERIFY(memo->contentsRect().contains(memo->CaretRect()));
 }
 
 void TMemoTest::clearEmptiesTheTextAfterEdits()
 {
     const auto memo = ShownMemo("GBK");
     memo->ReplaceText("abc\r\n");
-    TypeAt(*memo, QTextCursor::End, u"x"_s);
+    TypeAt(*memo, Where::End, u"x"_s);
 
     memo->Clear();
     QCOMPARE(BytesOf(memo->Text()), QByteArray());
-    QCOMPARE(memo->toPlainText(), QString());
+    QCOMPARE(Shown(*memo), QString());
 
     memo->AppendText("a");
     QCOMPARE(BytesOf(memo->Text()), QByteArray("a"));
@@ -448,7 +455,7 @@ void TMemoTest::selectionIsHiddenWithoutTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     memo->ReplaceText("selected text");
     memo->setFocus();
-    memo->selectAll();
+    memo->SelectAll();
     const QColor highlight = memo->palette().color(QPalette::Active, QPalette::Highlight);
     const auto highlighted = [memo, highlight] {
         const QImage image = memo->grab().toImage();
@@ -464,7 +471,7 @@ void TMemoTest::selectionIsHiddenWithoutTheFocus()
     other->setFocus();
 
     QCOMPARE(highlighted(), 0);
-    QVERIFY(memo->textCursor().hasSelection());
+    QVERIFY(memo->HasSelection());
 }
 
 void TMemoTest::redrawResumesAtTheLastEndUpdate()
@@ -500,14 +507,13 @@ void TMemoTest::addingFilesGivesTheBytesOfAPlainArea_data()
                                << QString();
 }
 
-// The window's add command on a shown document memo and a hidden buffer memo gives the same
-// bytes as on plain byte areas, and leaves the buffer empty.
+// The window's add command on a shown document memo gives the same bytes as on a plain byte area.
 void TMemoTest::addingFilesGivesTheBytesOfAPlainArea()
 {
     QFETCH(QByteArrayList, files);
     QFETCH(QString, typed);
     const auto document = ShownMemo("GBK");
-    TMemo buffer(nullptr, CodePageNamed("GBK"));
+    plenmor::ByteTextArea buffer;
     plenmor::ByteTextArea plainDocument;
     plenmor::ByteTextArea plainBuffer;
     QTemporaryDir folder;
@@ -524,13 +530,12 @@ void TMemoTest::addingFilesGivesTheBytesOfAPlainArea()
         plenmor::AddTextFile(
             plainDocument, plainBuffer, fileName.toStdString(), document->CodePage());
         if (index == 0 && !typed.isEmpty()) {
-            TypeAt(*document, QTextCursor::End, typed);
+            TypeAt(*document, Where::End, typed);
             plainDocument.AppendText(typed.toStdString());
         }
         QCOMPARE(BytesOf(document->Text()), BytesOf(plainDocument.Text()));
         QCOMPARE(BytesOf(buffer.Text()), QByteArray());
     }
-    QVERIFY(buffer.document()->isEmpty());
 }
 
 QTEST_MAIN(TMemoTest)
