@@ -4,6 +4,7 @@
 #include "CodePageText.h"
 #include "Dialogs.h"
 #include "TForm.h"
+#include "TMemoAccessible.h"
 
 #include "document/CodePage.h"
 #include "document/TextError.h"
@@ -16,6 +17,7 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     Application = this;
+    InstallMemoAccessibility();
 }
 
 TApplication::~TApplication()

@@ -1,5 +1,6 @@
 // The multi-line text area: holds the code page's bytes exactly and shows them decoded.
 #include "TMemo.h"
+#include "TMemoAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -1213,10 +1214,7 @@ void TMemo::DrawEscapes(QPainter& painter, const LaidOutPiece& laidOut, QPointF 
 // --- Accessibility ---
 
 // Positions for assistive technology count the units of the shown text before them.
-int TMemo::AccessibleOffset(Position position) const
-{
-    return static_cast<int>(ShownText(0, position).size());
-}
+int TMemo::AccessibleOffset(Position position) const { return AccessibleOffsetOf(*this, position); }
 
 void TMemo::NotifyCaret(bool selectionChanged)
 {
