@@ -177,8 +177,10 @@ QString TMemoAccessible::TextOf(Span span, int* startOffset, int* endOffset) con
     return text(span.start, span.end);
 }
 
-QString TMemoAccessible::textAtOffset(
-    int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
+// The item of a text question: the text's end for offset -1, no item (both offsets -1) for an
+// offset outside the text, the empty item at the end for the end itself, else what `item` finds.
+template <class Item>
+QString TMemoAccessible::TextItem(int offset, int* startOffset, int* endOffset, Item item) const
 {
     const int count = characterCount();
     if (offset == -1)
@@ -187,41 +189,36 @@ QString TMemoAccessible::textAtOffset(
         *startOffset = *endOffset = -1;
         return {};
     }
-    if (offset == count)
-        return TextOf({ count, count }, startOffset, endOffset);
-    return TextOf(ItemAt(offset, boundaryType), startOffset, endOffset);
+    return TextOf(
+        offset == count ? Span { count, count } : item(offset, count), startOffset, endOffset);
+}
+
+QString TMemoAccessible::textAtOffset(
+    int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
+{
+    return TextItem(offset, startOffset, endOffset,
+        [&](int at, int /*count*/) { return ItemAt(at, boundaryType); });
 }
 
 QString TMemoAccessible::textBeforeOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
     const int count = characterCount();
-    if (offset == -1)
-        offset = count;
-    if (offset < 0 || offset > count) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    const int itemStart = offset == count ? count : ItemAt(offset, boundaryType).start;
-    if (itemStart == 0)
-        return TextOf({ 0, 0 }, startOffset, endOffset);
-    return TextOf(ItemAt(itemStart - 1, boundaryType), startOffset, endOffset);
+    if (offset == count && count > 0) // the last item is before the end
+        return TextOf(ItemAt(count - 1, boundaryType), startOffset, endOffset);
+    return TextItem(offset, startOffset, endOffset, [&](int at, int /*count*/) {
+        const int itemStart = ItemAt(at, boundaryType).start;
+        return itemStart == 0 ? Span { 0, 0 } : ItemAt(itemStart - 1, boundaryType);
+    });
 }
 
 QString TMemoAccessible::textAfterOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const int count = characterCount();
-    if (offset == -1)
-        offset = count;
-    if (offset < 0 || offset > count) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    const int itemEnd = offset == count ? count : ItemAt(offset, boundaryType).end;
-    if (itemEnd >= count)
-        return TextOf({ count, count }, startOffset, endOffset);
-    return TextOf(ItemAt(itemEnd, boundaryType), startOffset, endOffset);
+    return TextItem(offset, startOffset, endOffset, [&](int at, int count) {
+        const int itemEnd = ItemAt(at, boundaryType).end;
+        return itemEnd >= count ? Span { count, count } : ItemAt(itemEnd, boundaryType);
+    });
 }
 
 QRect TMemoAccessible::characterRect(int offset) const

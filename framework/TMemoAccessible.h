@@ -76,6 +76,8 @@ private:
     Span ItemAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
     Span LineItemAt(int offset) const;
     QString TextOf(Span span, int* startOffset, int* endOffset) const;
+    template <class Item>
+    QString TextItem(int offset, int* startOffset, int* endOffset, Item item) const;
     void Replace(int startOffset, int endOffset, const QString& text);
 
     std::unique_ptr<ShownOffsets> offsets;
