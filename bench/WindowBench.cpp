@@ -23,6 +23,7 @@
 #include "document/CodePage.h"
 #include "document/TextOperations.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
@@ -427,6 +428,28 @@ void ReportExport(Bench& bench)
     std::remove(copied.c_str());
 }
 
+// What a screen reader asks after each key, taken through the memo's accessible interface: the
+// caret's offset and the line there. The first question after a change counts the shown text
+// again up to the caret.
+void ReportScreenReader(Bench& bench, const std::string& where)
+{
+    QTest::keyClick(&bench.memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&bench.memo, Qt::Key_B);
+    QAccessibleTextInterface* text
+        = QAccessible::queryAccessibleInterface(&bench.memo)->textInterface();
+    const std::string measure = "screen reader: caret and its line after a key at the " + where;
+    QString line;
+    const double seconds = bench.watchdog.Time(measure, [&] {
+        const int caret = text->cursorPosition();
+        int start = 0;
+        int end = 0;
+        line = text->textAtOffset(caret - 1, QAccessible::LineBoundary, &start, &end);
+    });
+    if (line.isEmpty())
+        Fail("the screen reader's line is empty");
+    PrintRow(measure, Milliseconds(seconds), "-", "-", "-", "(no target)");
+}
+
 void RunDocument(Bench& bench)
 {
     bench.AddToNonEmptyDocument("document.txt", "add the document to a non-empty one");
@@ -444,6 +467,7 @@ void RunDocument(Bench& bench)
         Fail("the copy did not reach the clipboard");
     RowAgainstTarget("select all + copy", copy, 2);
     ReportExport(bench);
+    ReportScreenReader(bench, "end");
 }
 
 void RunLine(Bench& bench)
@@ -454,6 +478,7 @@ void RunLine(Bench& bench)
         bench.TimeKey("a key at the end of the line", Qt::Key_A), 0.016);
     RowAgainstTarget(
         "Ctrl+Home", bench.TimeKey("Ctrl+Home", Qt::Key_Home, Qt::ControlModifier), 0.1);
+    ReportScreenReader(bench, "end of the line");
 }
 
 void RunPaste(Bench& bench)

@@ -46,9 +46,10 @@ qint64 ShownOffsets::OffsetOf(Position position)
 {
     position = std::clamp<Position>(position, 0, buffer.Length());
     const Line line = buffer.LineOf(position);
+    const qint64 lineOffset = LineOffset(line); // counts the line first
     if (position >= buffer.LineEnd(line))
-        return LineOffset(line) + LineUnits(line);
-    return LineOffset(line) + UnitsBefore(line, position);
+        return lineOffset + LineUnits(line);
+    return lineOffset + UnitsBefore(line, position);
 }
 
 Position ShownOffsets::PositionOf(qint64 offset)
@@ -117,6 +118,7 @@ void ShownOffsets::EnsureOffset(qint64 offset)
         CountNextLine();
 }
 
+// A long line that an edit has changed only after its start resumes from its last checkpoint.
 void ShownOffsets::CountNextLine()
 {
     const auto line = static_cast<Line>(lineUnits.size());
@@ -125,11 +127,38 @@ void ShownOffsets::CountNextLine()
     const Position start = buffer.LineStart(line);
     const Position end = buffer.LineEnd(line);
     std::vector<Checkpoint> checkpoints;
-    const qint64 units = Units(start, end, end - start > kPieceBytes ? &checkpoints : nullptr);
-    if (!checkpoints.empty())
+    if (const auto kept = longLines.find(line); kept != longLines.end()) {
+        checkpoints = std::move(kept->second);
+        longLines.erase(kept);
+    }
+    const Checkpoint from = checkpoints.empty() ? Checkpoint { start, 0 } : checkpoints.back();
+    const bool longLine = end - start > kPieceBytes;
+    const qint64 units = Units(from, end, longLine ? &checkpoints : nullptr);
+    if (longLine)
         longLines.emplace(line, std::move(checkpoints));
     lineUnits.push_back(static_cast<std::uint32_t>(units));
     computedEnd += units + (line + 1 < buffer.LineCount() ? 1 : 0);
+}
+
+void ShownOffsets::Edited(Position start, std::uint64_t revisionBefore)
+{
+    if (revision != revisionBefore)
+        return; // the counts were of an older text; the next question takes them afresh
+    revision = buffer.Revision();
+    const Line line = buffer.LineOf(std::clamp<Position>(start, 0, buffer.Length()));
+    if (line < static_cast<Line>(lineUnits.size())) {
+        computedEnd = blockOffsets[static_cast<std::size_t>(line / kBlockLines)];
+        for (Line before = line / kBlockLines * kBlockLines; before < line; ++before)
+            computedEnd += lineUnits[static_cast<std::size_t>(before)] + 1;
+        lineUnits.resize(static_cast<std::size_t>(line));
+        blockOffsets.resize(static_cast<std::size_t>((line + kBlockLines - 1) / kBlockLines));
+    }
+    std::erase_if(longLines, [&](const auto& entry) { return entry.first > line; });
+    if (const auto kept = longLines.find(line); kept != longLines.end()) {
+        // The units before `start` are those of the same bytes as before.
+        std::erase_if(kept->second,
+            [&](const Checkpoint& checkpoint) { return checkpoint.position > start; });
+    }
 }
 
 // The end of the next piece of [at, end) to decode on its own: `end` when it is near, else the
@@ -157,11 +186,12 @@ qint64 ShownOffsets::PieceUnits(std::string_view piece)
     return scratch.size();
 }
 
-// The units of [start, end) within one line, `start` and `end` where characters begin.
-qint64 ShownOffsets::Units(Position start, Position end, std::vector<Checkpoint>* checkpoints)
+// The units of the line up to `end`, counted on from a checkpoint `from`; both where characters
+// begin. Adds a checkpoint after each piece to `checkpoints` unless it is null.
+qint64 ShownOffsets::Units(Checkpoint from, Position end, std::vector<Checkpoint>* checkpoints)
 {
-    qint64 units = 0;
-    for (Position at = start; at < end;) {
+    qint64 units = from.units;
+    for (Position at = from.position; at < end;) {
         const Position next = PieceEnd(at, end);
         units += PieceUnits(buffer.RangeView(at, next - at));
         if (checkpoints != nullptr)
@@ -192,7 +222,7 @@ qint64 ShownOffsets::UnitsBefore(Line line, Position position)
 {
     const Checkpoint from = LastCheckpoint(
         line, [&](const Checkpoint& checkpoint) { return checkpoint.position <= position; });
-    return from.units + Units(from.position, position, nullptr);
+    return Units(from, position, nullptr);
 }
 
 // The position of the line's unit `units` (fewer than the line's units).

@@ -34,6 +34,11 @@ public:
     // offset of its '\n', the end of the text for Count() and beyond.
     plenmor::Position PositionOf(qint64 offset);
 
+    // After a change of the text that left its bytes before `start` as they were: the counts of
+    // the lines before it are kept, when they were those of the text as it stood at
+    // `revisionBefore` (else the next question takes them afresh, as after any other change).
+    void Edited(plenmor::Position start, std::uint64_t revisionBefore);
+
     // The line that holds `offset` (its '\n' included); the last line for the end of the text.
     plenmor::Line LineOfOffset(qint64 offset);
     // The offset of the line's first unit.
@@ -56,8 +61,7 @@ private:
     void CountNextLine();
     plenmor::Position PieceEnd(plenmor::Position at, plenmor::Position end) const;
     qint64 PieceUnits(std::string_view piece);
-    qint64 Units(
-        plenmor::Position start, plenmor::Position end, std::vector<Checkpoint>* checkpoints);
+    qint64 Units(Checkpoint from, plenmor::Position end, std::vector<Checkpoint>* checkpoints);
     template <class Before> Checkpoint LastCheckpoint(plenmor::Line line, Before before) const;
     qint64 UnitsBefore(plenmor::Line line, plenmor::Position position);
     plenmor::Position PositionInLine(plenmor::Line line, qint64 units);
@@ -73,6 +77,8 @@ private:
     std::vector<qint64> blockOffsets;
     // invariant: computedEnd is the offset of line lineUnits.size(), the first one not counted.
     qint64 computedEnd = 0;
+    // The checkpoints of long lines; also of the first line not counted, when an edit kept the
+    // ones before its start.
     std::unordered_map<plenmor::Line, std::vector<Checkpoint>> longLines;
     QString scratch;
 };

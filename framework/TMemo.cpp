@@ -124,9 +124,11 @@ void TMemo::AppendJoined(std::string_view first, std::string_view second)
     if (first.empty() && second.empty())
         return;
     const Position end = buffer.Length();
+    const std::uint64_t revision = buffer.Revision();
     buffer.AppendJoined(first, second);
     // Only the line the bytes join onto and the lines after it are new.
     layout.Edited(end, 0, buffer.Length() - end);
+    NoteMemoEdit(*this, end, revision);
     AfterWholeChange(true);
 }
 
@@ -570,6 +572,7 @@ void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun r
     const bool escapeAfter = layout.IsEscape(end);
     const auto how = merge ? plenmor::EditBuffer::UndoMerge::WithPrevious
                            : plenmor::EditBuffer::UndoMerge::NewStep;
+    const std::uint64_t revision = buffer.Revision();
     if (end > start && !bytes.empty())
         buffer.Replace(start, end - start, bytes);
     else if (end > start)
@@ -577,6 +580,7 @@ void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun r
     else
         buffer.Insert(start, bytes, how);
     layout.Edited(start, end - start, static_cast<Position>(bytes.size()));
+    NoteMemoEdit(*this, start, revision);
     // Escapes beside the edit stay escapes.
     if (escapeBefore)
         layout.Separate(start);

@@ -97,6 +97,11 @@ int TMemoAccessible::OffsetOf(Position position) const
     return static_cast<int>(offsets->OffsetOf(position));
 }
 
+void TMemoAccessible::Edited(Position start, std::uint64_t revisionBefore)
+{
+    offsets->Edited(start, revisionBefore);
+}
+
 int TMemoAccessible::cursorPosition() const { return OffsetOf(Memo().CaretPosition()); }
 
 void TMemoAccessible::setCursorPosition(int position)
@@ -288,12 +293,29 @@ QAccessibleInterface* MemoAccessibleFactory(const QString& key, QObject* object)
 
 void InstallMemoAccessibility() { QAccessible::installFactory(MemoAccessibleFactory); }
 
+namespace {
+
+TMemoAccessible* AccessibleOf(const TMemo& memo)
+{
+    return dynamic_cast<TMemoAccessible*>(
+        QAccessible::queryAccessibleInterface(const_cast<TMemo*>(&memo)));
+}
+
+} // namespace
+
 int AccessibleOffsetOf(const TMemo& memo, Position position)
 {
     // The memo's accessible interface keeps the offsets of the text it was last asked about.
-    auto* accessible = dynamic_cast<TMemoAccessible*>(
-        QAccessible::queryAccessibleInterface(const_cast<TMemo*>(&memo)));
+    TMemoAccessible* accessible = AccessibleOf(memo);
     if (accessible == nullptr)
         return static_cast<int>(memo.ShownText(0, position).size());
     return accessible->OffsetOf(position);
+}
+
+void NoteMemoEdit(const TMemo& memo, Position start, std::uint64_t revisionBefore)
+{
+    if (!QAccessible::isActive())
+        return; // nobody asks, and the offsets are counted afresh when someone does
+    if (TMemoAccessible* accessible = AccessibleOf(memo))
+        accessible->Edited(start, revisionBefore);
 }

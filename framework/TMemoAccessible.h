@@ -6,6 +6,7 @@
 
 #include <QAccessibleWidget>
 
+#include <cstdint>
 #include <memory>
 
 class TMemo;
@@ -30,6 +31,9 @@ public:
 
     // The offset of a position where a character begins.
     int OffsetOf(plenmor::Position position) const;
+
+    // See ShownOffsets::Edited.
+    void Edited(plenmor::Position start, std::uint64_t revisionBefore);
 
     // How much of one long line a line boundary gives at a time.
     static constexpr int kLongLineUnits = 4096;
@@ -90,3 +94,8 @@ void InstallMemoAccessibility();
 // The offset of a position of the memo's text for assistive technology, through the offsets its
 // accessible interface keeps; the memo's events report their positions with it.
 int AccessibleOffsetOf(const TMemo& memo, plenmor::Position position);
+
+// Tells the memo's accessible interface, while assistive technology is active, that an edit left
+// the bytes before `start` as they were at `revisionBefore`, so that it keeps what it counted of
+// them.
+void NoteMemoEdit(const TMemo& memo, plenmor::Position start, std::uint64_t revisionBefore);

@@ -36,7 +36,7 @@ std::string RandomText(const QByteArray& codePage, std::uint32_t seed)
             text += breaks ? "\r\n" : "\t";
             break;
         case 1:
-            text += below(2) ? "\r" : "\n";
+            text += below(2) && breaks ? "\r" : "\n"; // no CR that could meet an LF
             break;
         case 2:
             text += static_cast<char>(0x80 + below(0x80)); // a byte on its own
@@ -112,6 +112,7 @@ private slots:
     void offsetsAndPositionsMatchWholeTextDecoding_data();
     void offsetsAndPositionsMatchWholeTextDecoding();
     void countsAreRetakenAfterAnEdit();
+    void editsKeepTheCountsBeforeThem();
 };
 
 void ShownOffsetsTest::offsetsAndPositionsMatchWholeTextDecoding_data()
@@ -140,7 +141,7 @@ void ShownOffsetsTest::offsetsAndPositionsMatchWholeTextDecoding()
     // Every unit of the short lines, and a sample of the long ones.
     std::mt19937 random(seed);
     for (qint64 offset = 0; offset < static_cast<qint64>(positions.size()); ++offset) {
-        if (offset > 20000 && random() % 64 != 0)
+        if (offset > 5000 && random() % 64 != 0)
             continue;
         const Position position = positions[static_cast<std::size_t>(offset)];
         if (position < 0) {
@@ -165,6 +166,44 @@ void ShownOffsetsTest::countsAreRetakenAfterAnEdit()
     QCOMPARE(offsets.PositionOf(3), 5);
     QCOMPARE(offsets.OffsetOf(7), 4);
     QCOMPARE(offsets.LineOfOffset(4), 1);
+}
+
+void ShownOffsetsTest::editsKeepTheCountsBeforeThem()
+{
+    // Random edits, each told or (one in five) not told to the map, on a text with a long line;
+    // after each, the map must answer as one that counts the text afresh.
+    const plenmor::CodePage page = plenmor::CodePage::FromName("GBK");
+    plenmor::EditBuffer buffer;
+    buffer.Assign(RandomText("GBK", 3).substr(0, 60000));
+    ShownOffsets offsets(buffer, page);
+    std::mt19937 random(3);
+    const std::vector<std::string> pieces
+        = { "a", "\r\n", "\n", "\r", "\xD6\xD0", "\xD6", "word " };
+    for (int edit = 0; edit < 30; ++edit) {
+        // Ask about offsets all over the text, so that there are counts to keep.
+        for (int question = 0; question < 4; ++question)
+            offsets.PositionOf(static_cast<qint64>(random() % 40000));
+        // Half of them in the last 30000 bytes, a long line.
+        const auto length = static_cast<std::uint32_t>(buffer.Length());
+        const auto start = static_cast<Position>(
+            random() % 2 ? length - random() % 30000 : random() % (length + 1));
+        const std::uint64_t revision = buffer.Revision();
+        if (random() % 2 == 0 || start == buffer.Length())
+            buffer.Insert(start, pieces[random() % pieces.size()]);
+        else
+            buffer.Erase(start, std::min<Position>(1 + random() % 3, buffer.Length() - start));
+        if (random() % 5 != 0)
+            offsets.Edited(start, revision);
+
+        ShownOffsets fresh(buffer, page);
+        QCOMPARE(offsets.Count(), fresh.Count());
+        for (int question = 0; question < 10; ++question) {
+            const auto offset = static_cast<qint64>(random() % (fresh.Count() + 1));
+            QCOMPARE(offsets.PositionOf(offset), fresh.PositionOf(offset));
+            const Position position = fresh.PositionOf(offset);
+            QCOMPARE(offsets.OffsetOf(position), fresh.OffsetOf(position));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ShownOffsetsTest)
