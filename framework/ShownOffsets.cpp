@@ -96,6 +96,7 @@ void ShownOffsets::Refresh()
     if (buffer.Revision() == revision)
         return;
     revision = buffer.Revision();
+    lines = buffer.LineCount();
     lineUnits.clear();
     blockOffsets.clear();
     longLines.clear();
@@ -122,8 +123,6 @@ void ShownOffsets::EnsureOffset(qint64 offset)
 void ShownOffsets::CountNextLine()
 {
     const auto line = static_cast<Line>(lineUnits.size());
-    if (line % kBlockLines == 0)
-        blockOffsets.push_back(computedEnd);
     const Position start = buffer.LineStart(line);
     const Position end = buffer.LineEnd(line);
     std::vector<Checkpoint> checkpoints;
@@ -136,16 +135,58 @@ void ShownOffsets::CountNextLine()
     const qint64 units = Units(from, end, longLine ? &checkpoints : nullptr);
     if (longLine)
         longLines.emplace(line, std::move(checkpoints));
-    lineUnits.push_back(static_cast<std::uint32_t>(units));
-    computedEnd += units + (line + 1 < buffer.LineCount() ? 1 : 0);
+    AddLine(static_cast<std::uint32_t>(units));
 }
 
-void ShownOffsets::Edited(Position start, std::uint64_t revisionBefore)
+void ShownOffsets::AddLine(std::uint32_t units)
+{
+    const auto line = static_cast<Line>(lineUnits.size());
+    if (line % kBlockLines == 0)
+        blockOffsets.push_back(computedEnd);
+    lineUnits.push_back(units);
+    computedEnd += units + (line + 1 < lines ? 1 : 0);
+}
+
+// The lines that start two bytes or more after the edit are the old lines after it, moved: a
+// line starts after a CR LF pair, so whether a line starts there depends on bytes after the edit
+// only. Their counts are moved with them; the lines between are counted again at once.
+void ShownOffsets::Edited(
+    Position start, Position removed, Position inserted, std::uint64_t revisionBefore)
 {
     if (revision != revisionBefore)
         return; // the counts were of an older text; the next question takes them afresh
     revision = buffer.Revision();
-    const Line line = buffer.LineOf(std::clamp<Position>(start, 0, buffer.Length()));
+    const Line lineShift = buffer.LineCount() - lines;
+    lines = buffer.LineCount();
+    const Position editEnd = start + inserted;
+    const Line firstMoved = editEnd + 1 >= buffer.Length() ? lines : buffer.LineOf(editEnd + 1) + 1;
+    const Line oldFirstMoved = firstMoved - lineShift;
+
+    std::vector<std::uint32_t> moved;
+    std::unordered_map<Line, std::vector<Checkpoint>> movedLong;
+    if (oldFirstMoved < static_cast<Line>(lineUnits.size())) {
+        moved.assign(lineUnits.begin() + oldFirstMoved, lineUnits.end());
+        for (auto& [line, checkpoints] : longLines) {
+            if (line < oldFirstMoved)
+                continue;
+            for (Checkpoint& checkpoint : checkpoints)
+                checkpoint.position += inserted - removed;
+            movedLong.emplace(line + lineShift, std::move(checkpoints));
+        }
+    }
+    KeepLinesBefore(buffer.LineOf(std::clamp<Position>(start, 0, buffer.Length())), start);
+    if (moved.empty())
+        return;
+    while (static_cast<Line>(lineUnits.size()) < firstMoved)
+        CountNextLine();
+    for (const std::uint32_t units : moved)
+        AddLine(units);
+    longLines.merge(movedLong);
+}
+
+// Forgets the counts from `line` on, but the checkpoints of `line` up to `start`.
+void ShownOffsets::KeepLinesBefore(Line line, Position start)
+{
     if (line < static_cast<Line>(lineUnits.size())) {
         computedEnd = blockOffsets[static_cast<std::size_t>(line / kBlockLines)];
         for (Line before = line / kBlockLines * kBlockLines; before < line; ++before)

@@ -34,10 +34,11 @@ public:
     // offset of its '\n', the end of the text for Count() and beyond.
     plenmor::Position PositionOf(qint64 offset);
 
-    // After a change of the text that left its bytes before `start` as they were: the counts of
-    // the lines before it are kept, when they were those of the text as it stood at
+    // After an edit that replaced `removed` bytes at `start` by `inserted` ones: the counts of the
+    // lines before and after it are kept, when they were those of the text as it stood at
     // `revisionBefore` (else the next question takes them afresh, as after any other change).
-    void Edited(plenmor::Position start, std::uint64_t revisionBefore);
+    void Edited(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
+        std::uint64_t revisionBefore);
 
     // The line that holds `offset` (its '\n' included); the last line for the end of the text.
     plenmor::Line LineOfOffset(qint64 offset);
@@ -59,6 +60,8 @@ private:
     void EnsureLine(plenmor::Line line);
     void EnsureOffset(qint64 offset);
     void CountNextLine();
+    void AddLine(std::uint32_t units);
+    void KeepLinesBefore(plenmor::Line line, plenmor::Position start);
     plenmor::Position PieceEnd(plenmor::Position at, plenmor::Position end) const;
     qint64 PieceUnits(std::string_view piece);
     qint64 Units(Checkpoint from, plenmor::Position end, std::vector<Checkpoint>* checkpoints);
@@ -71,6 +74,8 @@ private:
     ByteTextCodec codec;
     // The revision of the text the counts below were taken from.
     std::uint64_t revision = ~std::uint64_t { 0 };
+    // The lines of the text at `revision`.
+    plenmor::Line lines = 0;
     // The units of lines 0 .. size() - 1 without their breaks.
     std::vector<std::uint32_t> lineUnits;
     // The offset of every kBlockLines-th line counted so far.

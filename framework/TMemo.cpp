@@ -128,7 +128,7 @@ void TMemo::AppendJoined(std::string_view first, std::string_view second)
     buffer.AppendJoined(first, second);
     // Only the line the bytes join onto and the lines after it are new.
     layout.Edited(end, 0, buffer.Length() - end);
-    NoteMemoEdit(*this, end, revision);
+    NoteMemoEdit(*this, end, 0, buffer.Length() - end, revision);
     AfterWholeChange(true);
 }
 
@@ -580,7 +580,7 @@ void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun r
     else
         buffer.Insert(start, bytes, how);
     layout.Edited(start, end - start, static_cast<Position>(bytes.size()));
-    NoteMemoEdit(*this, start, revision);
+    NoteMemoEdit(*this, start, end - start, static_cast<Position>(bytes.size()), revision);
     // Escapes beside the edit stay escapes.
     if (escapeBefore)
         layout.Separate(start);

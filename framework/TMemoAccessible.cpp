@@ -97,9 +97,10 @@ int TMemoAccessible::OffsetOf(Position position) const
     return static_cast<int>(offsets->OffsetOf(position));
 }
 
-void TMemoAccessible::Edited(Position start, std::uint64_t revisionBefore)
+void TMemoAccessible::Edited(
+    Position start, Position removed, Position inserted, std::uint64_t revisionBefore)
 {
-    offsets->Edited(start, revisionBefore);
+    offsets->Edited(start, removed, inserted, revisionBefore);
 }
 
 int TMemoAccessible::cursorPosition() const { return OffsetOf(Memo().CaretPosition()); }
@@ -312,10 +313,11 @@ int AccessibleOffsetOf(const TMemo& memo, Position position)
     return accessible->OffsetOf(position);
 }
 
-void NoteMemoEdit(const TMemo& memo, Position start, std::uint64_t revisionBefore)
+void NoteMemoEdit(const TMemo& memo, Position start, Position removed, Position inserted,
+    std::uint64_t revisionBefore)
 {
     if (!QAccessible::isActive())
         return; // nobody asks, and the offsets are counted afresh when someone does
     if (TMemoAccessible* accessible = AccessibleOf(memo))
-        accessible->Edited(start, revisionBefore);
+        accessible->Edited(start, removed, inserted, revisionBefore);
 }

@@ -33,7 +33,8 @@ public:
     int OffsetOf(plenmor::Position position) const;
 
     // See ShownOffsets::Edited.
-    void Edited(plenmor::Position start, std::uint64_t revisionBefore);
+    void Edited(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
+        std::uint64_t revisionBefore);
 
     // How much of one long line a line boundary gives at a time.
     static constexpr int kLongLineUnits = 4096;
@@ -95,7 +96,8 @@ void InstallMemoAccessibility();
 // accessible interface keeps; the memo's events report their positions with it.
 int AccessibleOffsetOf(const TMemo& memo, plenmor::Position position);
 
-// Tells the memo's accessible interface, while assistive technology is active, that an edit left
-// the bytes before `start` as they were at `revisionBefore`, so that it keeps what it counted of
-// them.
-void NoteMemoEdit(const TMemo& memo, plenmor::Position start, std::uint64_t revisionBefore);
+// Tells the memo's accessible interface, while assistive technology is active, that an edit
+// replaced `removed` bytes at `start` of the text as it stood at `revisionBefore` by `inserted`
+// ones, so that it keeps what it counted of the text around the edit.
+void NoteMemoEdit(const TMemo& memo, plenmor::Position start, plenmor::Position removed,
+    plenmor::Position inserted, std::uint64_t revisionBefore);

@@ -113,6 +113,8 @@ private slots:
     void offsetsAndPositionsMatchWholeTextDecoding();
     void countsAreRetakenAfterAnEdit();
     void editsKeepTheCountsBeforeThem();
+    void editsAtBreaksMoveTheRightLines_data();
+    void editsAtBreaksMoveTheRightLines();
 };
 
 void ShownOffsetsTest::offsetsAndPositionsMatchWholeTextDecoding_data()
@@ -170,8 +172,9 @@ void ShownOffsetsTest::countsAreRetakenAfterAnEdit()
 
 void ShownOffsetsTest::editsKeepTheCountsBeforeThem()
 {
-    // Random edits, each told or (one in five) not told to the map, on a text with a long line;
-    // after each, the map must answer as one that counts the text afresh.
+    // Random edits, each told or (one in five) not told to the map, on a text with a long line
+    // and breaks to make or split at the edges of the edits; after each, the map must answer as
+    // one that counts the text afresh.
     const plenmor::CodePage page = plenmor::CodePage::FromName("GBK");
     plenmor::EditBuffer buffer;
     buffer.Assign(RandomText("GBK", 3).substr(0, 60000));
@@ -183,18 +186,25 @@ void ShownOffsetsTest::editsKeepTheCountsBeforeThem()
         // Ask about offsets all over the text, so that there are counts to keep.
         for (int question = 0; question < 4; ++question)
             offsets.PositionOf(static_cast<qint64>(random() % 40000));
+        if (random() % 3 == 0)
+            offsets.Count();
         // Half of them in the last 30000 bytes, a long line.
         const auto length = static_cast<std::uint32_t>(buffer.Length());
         const auto start = static_cast<Position>(
             random() % 2 ? length - random() % 30000 : random() % (length + 1));
         const std::uint64_t revision = buffer.Revision();
-        if (random() % 2 == 0 || start == buffer.Length())
-            buffer.Insert(start, pieces[random() % pieces.size()]);
-        else
-            buffer.Erase(start, std::min<Position>(1 + random() % 3, buffer.Length() - start));
+        Position removed = 0;
+        Position inserted = 0;
+        if (random() % 2 == 0 || start == buffer.Length()) {
+            const std::string& piece = pieces[random() % pieces.size()];
+            buffer.Insert(start, piece);
+            inserted = static_cast<Position>(piece.size());
+        } else {
+            removed = std::min<Position>(1 + random() % 3, buffer.Length() - start);
+            buffer.Erase(start, removed);
+        }
         if (random() % 5 != 0)
-            offsets.Edited(start, revision);
-
+            offsets.Edited(start, removed, inserted, revision);
         ShownOffsets fresh(buffer, page);
         QCOMPARE(offsets.Count(), fresh.Count());
         for (int question = 0; question < 10; ++question) {
@@ -204,6 +214,46 @@ void ShownOffsetsTest::editsKeepTheCountsBeforeThem()
             QCOMPARE(offsets.OffsetOf(position), fresh.OffsetOf(position));
         }
     }
+}
+
+void ShownOffsetsTest::editsAtBreaksMoveTheRightLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+
+    QTest::newRow("CR before a lone LF") << QByteArray("ab\ncd") << 2 << 0 << QByteArray("\r");
+    QTest::newRow("LF after a lone CR") << QByteArray("ab\rcd") << 3 << 0 << QByteArray("\n");
+    QTest::newRow("erase what parts CR and LF")
+        << QByteArray("ab\rx\ncd") << 3 << 1 << QByteArray();
+    QTest::newRow("erase the CR of a break") << QByteArray("ab\r\ncd") << 2 << 1 << QByteArray();
+    QTest::newRow("erase the LF of a break") << QByteArray("ab\r\ncd") << 3 << 1 << QByteArray();
+    QTest::newRow("insert inside a break") << QByteArray("ab\r\ncd") << 3 << 0 << QByteArray("x");
+    QTest::newRow("replace across breaks")
+        << QByteArray("ab\r\ncd\r\nef") << 1 << 7 << QByteArray("\xD6\xD0\r");
+}
+
+void ShownOffsetsTest::editsAtBreaksMoveTheRightLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(int, removed);
+    QFETCH(QByteArray, inserted);
+    const plenmor::CodePage page = plenmor::CodePage::FromName("GBK");
+    plenmor::EditBuffer buffer;
+    buffer.Assign((text + QByteArray("\r\nline \xD7\xD6").repeated(3)).toStdString());
+    ShownOffsets offsets(buffer, page);
+    offsets.Count(); // every line counted
+
+    const std::uint64_t revision = buffer.Revision();
+    buffer.Replace(start, removed, inserted.toStdString());
+    offsets.Edited(start, removed, inserted.size(), revision);
+
+    ShownOffsets fresh(buffer, page);
+    QCOMPARE(offsets.Count(), fresh.Count());
+    for (qint64 offset = 0; offset <= fresh.Count(); ++offset)
+        QCOMPARE(offsets.PositionOf(offset), fresh.PositionOf(offset));
 }
 
 QTEST_GUILESS_MAIN(ShownOffsetsTest)
