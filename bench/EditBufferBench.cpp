@@ -166,6 +166,48 @@ void LineStartRandom(benchmark::State& state)
         [](const plenmor::EditBuffer& b, plenmor::Line line) { return b.LineStart(line); });
 }
 
+// One keystroke (a new line) at the start of the 100 MB document that `load` puts into a fresh
+// buffer; only the keystroke is timed.
+template <typename Load> void KeystrokeAtStart(benchmark::State& state, const Load& load)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        plenmor::EditBuffer buffer;
+        load(buffer);
+        state.ResumeTiming();
+        buffer.Insert(0, "y\r\n");
+        state.PauseTiming();
+        buffer.Clear();
+        state.ResumeTiming();
+    }
+}
+
+// Loaded from a string with no room to spare: the text moves into a larger block once, with the
+// gap laid out at the caret.
+void FirstEditAtStartAfterAssign(benchmark::State& state)
+{
+    KeystrokeAtStart(state, [](plenmor::EditBuffer& buffer) {
+        std::string text = LargeText();
+        text.shrink_to_fit();
+        buffer.Assign(std::move(text));
+    });
+}
+
+// Appended, which leaves the gap at the end with room: the bytes move past it once.
+void FirstEditAtStartAfterAppend(benchmark::State& state)
+{
+    KeystrokeAtStart(state, [](plenmor::EditBuffer& buffer) { buffer.Append(LargeText()); });
+}
+
+// Appended, and the view got ready for the keystroke (PrepareEditAt, untimed).
+void EditAtStartAfterPrepare(benchmark::State& state)
+{
+    KeystrokeAtStart(state, [](plenmor::EditBuffer& buffer) {
+        buffer.Append(LargeText());
+        buffer.PrepareEditAt(0);
+    });
+}
+
 // What a view should not do per keystroke: after an edit at the start, the whole text made
 // contiguous again moves the 100 MB past the gap.
 void TextAfterEditAtStart(benchmark::State& state)
@@ -188,6 +230,9 @@ BENCHMARK(InsertLineAtStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertAlternatingMiddleAndStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineOfRandom);
 BENCHMARK(LineStartRandom);
+BENCHMARK(FirstEditAtStartAfterAssign)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstEditAtStartAfterAppend)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(EditAtStartAfterPrepare)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(TextAfterEditAtStart)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

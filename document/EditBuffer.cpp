@@ -15,6 +15,9 @@ namespace {
     // memory; a larger text's memory is given back.
     constexpr Position kKeptText = Position { 4 } << 20;
 
+    // The room PrepareEditAt makes for typing.
+    constexpr Position kTypingRoom = 4096;
+
     // Calls `found(start)` with the start of each line that bytes `first` then `second`,
     // inserted at `at` between the bytes `before` and `after` ('\0' at the text's ends), begin:
     // after each pair they hold, a pair whose CR is `before`, and one whose LF is `after`.
@@ -147,7 +150,8 @@ std::size_t EditBuffer::Footprint() const noexcept
 }
 
 // Room for the bytes and for every line they add is made first: from there on nothing
-// allocates, so a failure leaves everything as it was.
+// allocates, so a failure leaves everything as it was. The room asked for is exactly what the
+// result takes, never more on the way: so returning to a state held before never allocates.
 void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_view second)
 {
     assert(at >= 0 && at <= Length());
@@ -156,12 +160,16 @@ void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_vi
         return;
     const char before = at > 0 ? text.ValueAt(at - 1) : '\0';
     const char after = at < Length() ? text.ValueAt(at) : '\0';
+    // Inserting between the CR and the LF of a pair breaks it: the line after it goes.
+    const bool splitsPair = before == '\r' && after == '\n';
     Line added = 0;
     ForEachNewStart(at, before, first, second, after, [&added](Position) { ++added; });
-    text.EnsureRoom(length);
-    lines.EnsureRoom(added);
+    text.EnsureRoomAt(length, at);
+    lines.EnsureRoom(splitsPair ? added - 1 : added);
 
     const Line line = (at == Length() ? LineCount() - 1 : LineOf(at)) + 1;
+    if (splitsPair)
+        lines.Erase(line, 1);
     StartsWriter writer(lines, line);
     ForEachNewStart(
         at, before, first, second, after, [&writer](Position start) { writer.Add(start); });
@@ -170,13 +178,10 @@ void EditBuffer::InsertBytes(Position at, std::string_view first, std::string_vi
     text.Insert(at + static_cast<Position>(first.size()), second.data(),
         static_cast<Position>(second.size()));
     lines.Shift(line + added, length);
-    // Inserting between the CR and the LF of a pair breaks it: the line after it is gone.
-    if (before == '\r' && after == '\n')
-        lines.Erase(line + added, 1);
 }
 
 // The lines whose break loses its CR or its LF go; a CR before the erased bytes and an LF after
-// them make a new pair. Only that new line may need room, and it is made first.
+// them make a new pair. Room for that line is needed only when no line goes, and made first.
 void EditBuffer::EraseBytes(Position start, Position length)
 {
     assert(start >= 0 && length >= 0 && start + length <= Length());
@@ -185,11 +190,11 @@ void EditBuffer::EraseBytes(Position start, Position length)
     const Position end = start + length;
     const bool joinsPair = start > 0 && end < Length() && text.ValueAt(start - 1) == '\r'
         && text.ValueAt(end) == '\n';
-    if (joinsPair)
-        lines.EnsureRoom(1);
     // Lines starting in [start + 1, end + 1] lose a byte of the break before them.
     const Line first = LineOf(start) + 1;
     const Line last = LineOf(std::min(end + 1, Length()));
+    if (joinsPair && last < first)
+        lines.EnsureRoom(1);
     text.Erase(start, length);
     if (last >= first)
         lines.Erase(first, last - first + 1);
@@ -242,9 +247,11 @@ void EditBuffer::Replace(Position start, Position length, std::string_view bytes
         return;
     std::string inserted(bytes);
     std::string erased = Range(start, length);
-    // All the room the two edits and their records take is made before either is made.
+    // All the room the two edits and their records take is made before either is made. The
+    // index may hold one line more between them (the erase joining a pair that the insert then
+    // breaks), and the insert adds at most its own pairs and one at each edge.
     text.EnsureRoom(static_cast<Position>(inserted.size()));
-    lines.EnsureRoom(static_cast<Line>(detail::CountCrLf(inserted)) + 2);
+    lines.EnsureRoom(static_cast<Line>(detail::CountCrLf(inserted)) + 3);
     history.Reserve(2);
 
     history.BeginGroup();
@@ -258,6 +265,14 @@ void EditBuffer::Replace(Position start, Position length, std::string_view bytes
     }
     history.EndGroup();
     Changed();
+}
+
+void EditBuffer::PrepareEditAt(Position position)
+{
+    assert(position >= 0 && position <= Length());
+    text.EnsureRoomAt(kTypingRoom, position);
+    text.MoveGapTo(position);
+    lines.PrepareInsertAfter(LineOf(position));
 }
 
 void EditBuffer::BeginUndoGroup() noexcept { history.BeginGroup(); }

@@ -20,9 +20,16 @@ namespace plenmor {
 // break and a lone CR or LF is an ordinary byte. There is always at least one line: the empty
 // text has one empty line, and a text ending with CR LF has an empty last line after it.
 //
-// The const readers RangeView and Text may move the gap inside the storage, so a buffer is not
-// to be read from several threads at once. Pieces of the buffer's own text (RangeView or Text
-// results) may be given to Insert, Replace and Append: they are copied first.
+// The bytes lie in one block with a gap at the place of the last edit. An edit far from the gap
+// first moves the bytes between (about 15 ms per 100 MB); edits near it cost microseconds, and so
+// do the line lookups, whatever the size. The const readers RangeView and Text make their bytes
+// contiguous by moving the gap out of them, so a view reads the rows it shows with RangeView or
+// CopyRange, never Text, which moves every byte after the last edit; and a buffer is not to be
+// read from several threads at once. Pieces of the buffer's own text (RangeView or Text results)
+// may be given to Insert, Replace and Append: they are copied first.
+//
+// Assign takes over the string's memory, with whatever room it has past its length as the gap:
+// when it has none, the first edit after it moves the text into a larger block once.
 //
 // Out of memory (std::bad_alloc) leaves the buffer as it was, for every change.
 class EditBuffer {
@@ -35,9 +42,12 @@ public:
     void CopyRange(Position start, Position length, char* out) const;
     std::string Range(Position start, Position length) const;
     // A contiguous view of [start, start + length); may move the gap (storage is mutable);
-    // valid until the next change.
+    // valid until the next change. A later RangeView that moves the gap across this view's
+    // bytes moves them too: views taken together are safe only after Text(), or when the gap
+    // lies outside all of them.
     std::string_view RangeView(Position start, Position length) const;
-    // The whole text; closes the gap. Valid until the next change.
+    // The whole text; closes the gap. Valid until the next change (later RangeViews then move
+    // nothing).
     std::string_view Text() const;
 
     // >= 1
@@ -73,6 +83,13 @@ public:
     };
     ChangedRange Undo();
     ChangedRange Redo();
+
+    // Gets ready for edits at `position` ahead of time: moves the gap there and makes room
+    // for typing, so that the next edit there costs microseconds even in a text of 100 MB. For
+    // the view to call when the caret has jumped far (a load, Ctrl+Home, a click far away) and
+    // time allows. Changes neither the text nor the revision. May throw std::bad_alloc, the
+    // buffer staying as it was.
+    void PrepareEditAt(Position position);
 
     // Writes of the text operations: NOT undoable; each one ends the history (undo and redo
     // emptied), so the user's undo can never take back a load, append or clear.

@@ -39,6 +39,9 @@ public:
     // The same, for the index of a whole text, with no room to spare.
     void EnsureExactRoom(Line count) { starts.EnsureExactRoom(count); }
 
+    // Readies the index for lines inserted after line `line`: the ones after it move nothing.
+    void PrepareInsertAfter(Line line) noexcept { starts.MoveGapTo(line); }
+
     // Inserts lines starting at `positions[0 .. count)` (increasing, in the text as it will be
     // once the edit is done) before line `line` (1 <= line <= Count()).
     void Insert(Line line, const Position* positions, Line count);

@@ -32,24 +32,17 @@ namespace detail {
 // one. `Storage` is std::string for bytes (large texts then get the room of TextBuffer.h, sized
 // without a zero fill) or std::vector of a trivially copyable type.
 //
-// The storage only grows until Clear or Adopt: a state the vector held before fits again without
-// a new allocation, which is what lets undo and redo run without allocating.
+// The storage only grows until Clear, Adopt or Overwrite: a state the vector held before fits again
+// without a new allocation, which is what lets undo and redo run without allocating.
 template <typename T, typename Storage = std::vector<T>> class SplitVector {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
     std::ptrdiff_t Length() const noexcept { return lengthBody; }
     std::ptrdiff_t Capacity() const noexcept { return static_cast<std::ptrdiff_t>(body.size()); }
-    std::ptrdiff_t GapPosition() const noexcept { return part1Length; }
 
     // 0 <= position < Length()
     T ValueAt(std::ptrdiff_t position) const noexcept
-    {
-        assert(position >= 0 && position < lengthBody);
-        return position < part1Length ? body[Index(position)] : body[Index(position + gapLength)];
-    }
-
-    T& operator[](std::ptrdiff_t position) noexcept
     {
         assert(position >= 0 && position < lengthBody);
         return position < part1Length ? body[Index(position)] : body[Index(position + gapLength)];
@@ -69,14 +62,22 @@ public:
     void EnsureRoom(std::ptrdiff_t count)
     {
         if (count > gapLength)
-            Reallocate(GrownCapacity(lengthBody + count));
+            Reallocate(GrownCapacity(lengthBody + count), part1Length);
+    }
+
+    // The same for elements to be inserted at `position`: when the block grows, the gap is laid
+    // out there in the copy, so that the insert moves nothing more.
+    void EnsureRoomAt(std::ptrdiff_t count, std::ptrdiff_t position)
+    {
+        if (count > gapLength)
+            Reallocate(GrownCapacity(lengthBody + count), position);
     }
 
     // Makes room for `count` more elements and no more, for a content whose size is known.
     void EnsureExactRoom(std::ptrdiff_t count)
     {
         if (count > gapLength)
-            Reallocate(lengthBody + count);
+            Reallocate(lengthBody + count, part1Length);
     }
 
     // Inserts `count` elements from `values`, which must not lie in this vector's block.
@@ -132,6 +133,13 @@ public:
                 GapTo(position + length);
         }
         return Pointer(position);
+    }
+
+    // Moves the gap to `position`, so that inserts there move nothing.
+    void MoveGapTo(std::ptrdiff_t position) noexcept
+    {
+        assert(position >= 0 && position <= lengthBody);
+        GapTo(position);
     }
 
     // Moves the gap to the end and gives all the elements, contiguous.
@@ -222,14 +230,15 @@ private:
         return needed + std::max<std::ptrdiff_t>(needed / 4, 1024 / sizeof(T) + 16);
     }
 
-    void Reallocate(std::ptrdiff_t capacity)
+    // Moves the elements into a block of `capacity` with the gap at `gapPosition`.
+    void Reallocate(std::ptrdiff_t capacity, std::ptrdiff_t gapPosition)
     {
         Storage fresh = detail::StorageOfSize<Storage>(static_cast<std::size_t>(capacity));
-        const std::ptrdiff_t part2Length = lengthBody - part1Length;
-        Copy(fresh.data(), body.data(), part1Length);
-        Copy(fresh.data() + capacity - part2Length, body.data() + part1Length + gapLength,
-            part2Length);
+        const std::ptrdiff_t part2Length = lengthBody - gapPosition;
+        CopyRange(0, gapPosition, fresh.data());
+        CopyRange(gapPosition, part2Length, fresh.data() + capacity - part2Length);
         body.swap(fresh);
+        part1Length = gapPosition;
         gapLength = capacity - lengthBody;
     }
 

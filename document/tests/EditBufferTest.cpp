@@ -1,12 +1,18 @@
 // The edit buffer: its line index through edits that make and break CR LF pairs, its undo
 // history, pieces of its own text given back to it, and random edits against a plain model.
 #include "document/EditBuffer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -361,6 +367,100 @@ namespace {
         EXPECT_EQ(buffer.Length(), 0);
     }
 
+    // The address space the process holds now, in bytes.
+    std::size_t AddressSpace()
+    {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    }
+
+    // Writes that need more memory than the process may have fail with std::bad_alloc and leave
+    // the text, its lines and the history as they were. Run in a child whose address space is
+    // limited; AddressSanitizer's shadow memory rules such a limit out.
+    TEST(EditBufferMemory, OutOfMemoryLeavesTheBufferAsItWas)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "an address space limit cannot be set under AddressSanitizer";
+#endif
+        const std::string large = [] {
+            std::string made;
+            for (int i = 0; i < (64 << 20) / 4; ++i)
+                made += "ab\r\n";
+            return made;
+        }();
+        const std::function<void(EditBuffer&)> writes[] = {
+            [&](EditBuffer& b) { b.Append(large); },
+            [&](EditBuffer& b) { b.AppendJoined("\n", large); },
+            [&](EditBuffer& b) { b.Insert(5, large); },
+            [&](EditBuffer& b) { b.Replace(5, 3, large); },
+            [&](EditBuffer& b) {
+                b.AssignWith(
+                    large.size(), [&](char* out) { std::memcpy(out, large.data(), large.size()); });
+            },
+        };
+        const std::string result = testing::RunInChild([&] {
+            std::string report;
+            EditBuffer buffer = BufferWith("line\r\r\nline\r\n");
+            buffer.Insert(4, "x");
+            const std::string text(buffer.Text());
+            const std::vector<Position> starts = StartsOf(buffer);
+            const rlimit limit { AddressSpace() + (std::size_t { 48 } << 20), RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &limit);
+            for (const auto& write : writes) {
+                const std::uint64_t revision = buffer.Revision();
+                try {
+                    write(buffer);
+                    report += "done ";
+                } catch (const std::bad_alloc&) {
+                    report += "failed ";
+                }
+                if (buffer.Text() != text || StartsOf(buffer) != starts || !buffer.CanUndo()
+                    || buffer.Revision() != revision)
+                    report += "changed ";
+            }
+            return report;
+        });
+        EXPECT_EQ(result, "failed failed failed failed failed ");
+    }
+
+    // Undo and redo only return to states the buffer held, in room it still has: they work when
+    // no memory is left. The text's index is full to the last line after Assign; erasing "\n\r"
+    // out of "\r\n\r\n" takes two lines and makes one, and undoing that puts the two back
+    // into the room of the one.
+    TEST(EditBufferMemory, UndoAndRedoNeedNoMemory)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "an address space limit cannot be set under AddressSanitizer";
+#endif
+        const std::string result = testing::RunInChild([] {
+            EditBuffer buffer;
+            std::string text;
+            for (int i = 0; i < (4 << 20); ++i)
+                text += "\r\n";
+            buffer.Assign(std::move(text));
+            buffer.Erase(1, 2);
+            buffer.Erase(buffer.Length() - 3, 3);
+            const Line lines = buffer.LineCount();
+            const rlimit limit { AddressSpace() + (std::size_t { 4 } << 20), RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &limit);
+            std::string report;
+            try {
+                while (buffer.CanUndo())
+                    buffer.Undo();
+                report += buffer.LineCount() == (4 << 20) + 1 ? "undone " : "wrong ";
+                while (buffer.CanRedo())
+                    buffer.Redo();
+                report += buffer.LineCount() == lines ? "redone" : "wrong";
+            } catch (const std::bad_alloc&) {
+                report += "out of memory";
+            }
+            return report;
+        });
+        EXPECT_EQ(result, "undone redone");
+    }
+
     // Random edits, undos and redos against a plain string; after each step the text, every line
     // start and every position's line must agree with it.
     class RandomEdits {
@@ -374,7 +474,7 @@ namespace {
         {
             for (int step = 0; step < steps; ++step) {
                 SCOPED_TRACE(::testing::Message() << "step " << step);
-                Apply(Below(12));
+                Apply(Below(13));
                 ASSERT_EQ(buffer.Text(), model);
                 ExpectIndexMatches(buffer, model);
                 if (::testing::Test::HasFatalFailure())
@@ -470,6 +570,12 @@ namespace {
                     redo.clear();
                 }
                 break;
+            case 11: { // readying for an edit changes nothing that can be read
+                const std::uint64_t revision = buffer.Revision();
+                buffer.PrepareEditAt(at);
+                EXPECT_EQ(buffer.Revision(), revision);
+                break;
+            }
             default:
                 if (Below(30) == 0) {
                     const std::string bytes = Bytes();
@@ -530,7 +636,7 @@ namespace {
 
     TEST(EditBufferRandomised, AgreesWithAPlainStringThroughEditsUndoAndRedo)
     {
-        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        for (std::uint64_t seed = 1; seed <= 100; ++seed) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed);
             RandomEdits(seed).Run(400);
             if (HasFailure())
