@@ -365,6 +365,26 @@ std::size_t ByteTextCodec::SourceLength(
     return std::clamp<std::size_t>(scratchBytes.size(), 1, rest.size());
 }
 
+std::size_t ByteTextCodec::SureCharacterStart(
+    std::string_view bytes, std::size_t from, std::size_t limit) const
+{
+    limit = std::min(limit, bytes.size());
+    for (std::size_t position = std::max<std::size_t>(from, 1); position < limit; ++position) {
+        const auto before = static_cast<unsigned char>(bytes[position - 1]);
+        const auto at = static_cast<unsigned char>(bytes[position]);
+        if (utf8) {
+            if ((at & 0xC0) != 0x80)
+                return position;
+        } else if (!codePage.HasLeadBytes()) {
+            return position;
+        } else if (!codePage.IsLeadByte(before)
+            && !(fourByteForms && before >= '0' && before <= '9')) {
+            return position;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool ByteTextCodec::IsEscape(QStringView shown, qsizetype index)
 {
     return IsEscapeAt(shown, index);
@@ -491,20 +511,34 @@ QString ByteTextCodec::FromClipboard(QStringView pasted) const
     return ReplaceUnmappable(shown);
 }
 
+// Runs between the characters that change are copied whole, so that copying a large text costs
+// little more than the copy itself.
 QString ByteTextCodec::ToClipboard(QStringView shown)
 {
+    const auto changes = [shown](qsizetype index) {
+        const char16_t character = shown[index].unicode();
+        return IsBreakCharacter(character)
+            || ((character == kEscapeBase + u'\r' || character == kEscapeBase + u'\n')
+                && IsEscapeAt(shown, index));
+    };
+    qsizetype breaks = 0;
+    for (qsizetype index = 0; index < shown.size(); ++index)
+        breaks += IsBreakCharacter(shown[index].unicode()) ? 1 : 0;
     QString text;
-    text.reserve(shown.size());
+    text.reserve(shown.size() + breaks);
+    qsizetype runStart = 0;
     for (qsizetype index = 0; index < shown.size(); ++index) {
+        if (!changes(index))
+            continue;
+        text.append(shown.sliced(runStart, index - runStart));
         const char16_t character = shown[index].unicode();
         if (IsBreakCharacter(character))
             text.append(u"\r\n");
-        else if (IsEscapeAt(shown, index)
-            && (character == kEscapeBase + u'\r' || character == kEscapeBase + u'\n'))
-            text.append(QChar(static_cast<char16_t>(character - kEscapeBase)));
         else
-            text.append(shown[index]);
+            text.append(QChar(static_cast<char16_t>(character - kEscapeBase)));
+        runStart = index + 1;
     }
+    text.append(shown.sliced(runStart));
     return text;
 }
 

@@ -64,6 +64,13 @@ public:
         return std::max<std::size_t>(1, std::min(StructuralLength(rest), rest.size()));
     }
 
+    // The first position in [from, limit) (from >= 1) that begins a character whatever bytes come
+    // before it, as the byte just before it tells: one that cannot lead a longer character (nor,
+    // in GB18030, be the second byte of a four-byte one), or in UTF-8 a byte that is not a
+    // continuation. std::string_view::npos when no byte there tells.
+    std::size_t SureCharacterStart(
+        std::string_view bytes, std::size_t from, std::size_t limit) const;
+
     // Whether the unit at `index` is an escape, and the byte it stands for.
     static bool IsEscape(QStringView shown, qsizetype index);
     static unsigned char EscapedByte(QChar escape)

@@ -258,26 +258,35 @@ const MemoLayout::Cuts& MemoLayout::CutsOf(Position lineStart, Position lineEnd)
 
 // Cuts the part [from, to) of a line (offsets from its start, `from` a character start) into
 // pieces of about kPieceBytes, each cut at a character start, after a space where one is near.
+// Where the bytes near a cut tell a character start by themselves, nothing before them is read;
+// only in a long run of lead bytes are the characters walked from the last cut.
 void MemoLayout::AddCuts(std::string_view line, Position lineStart, Position from, Position to,
     std::vector<Position>& at) const
 {
-    const auto characterLength = [this, line](Position offset) {
-        return static_cast<Position>(codec.CharacterLengthAt(line.substr(offset)));
-    };
     Position offset = from;
     while (to - offset > kPieceBytes + kPieceBytes / 2) {
         const Position target = offset + kPieceBytes;
-        while (offset < target)
-            offset += characterLength(offset);
-        for (Position look = offset; look < to && look - offset < kWordSlack;) {
-            const char byte = line[static_cast<std::size_t>(look)];
-            look += characterLength(look);
-            if (byte == ' ' || byte == '\t') {
-                offset = look;
-                break;
-            }
+        const Position slackEnd = std::min(to, target + kWordSlack);
+        Position cut = -1;
+        for (Position look = target; look < slackEnd && cut < 0; ++look) {
+            const char before = line[static_cast<std::size_t>(look - 1)];
+            if (before == ' ' || before == '\t')
+                cut = look;
         }
-        at.push_back(lineStart + offset);
+        if (cut < 0) {
+            const std::size_t sure = codec.SureCharacterStart(
+                line, static_cast<std::size_t>(target), static_cast<std::size_t>(slackEnd));
+            if (sure != std::string_view::npos)
+                cut = static_cast<Position>(sure);
+        }
+        if (cut < 0) {
+            cut = offset;
+            while (cut < target)
+                cut += static_cast<Position>(
+                    codec.CharacterLengthAt(line.substr(static_cast<std::size_t>(cut))));
+        }
+        at.push_back(lineStart + cut);
+        offset = cut;
     }
 }
 

@@ -103,8 +103,8 @@ public:
     const QFont& EscapeFont() const { return escapeFont; }
 
     // Lines longer than this are cut into pieces of about kPieceBytes.
-    static constexpr plenmor::Position kLongLine = 32 * 1024;
-    static constexpr plenmor::Position kPieceBytes = 8 * 1024;
+    static constexpr plenmor::Position kLongLine = 8 * 1024;
+    static constexpr plenmor::Position kPieceBytes = 4 * 1024;
 
 private:
     struct Cuts {

@@ -307,6 +307,8 @@ void TMemo::SetTop(const Row& row)
 {
     top = layout.LaidOut(row.piece).RowStart(row.row);
     update();
+    if (hasFocus())
+        updateMicroFocus();
 }
 
 // The y of a row's top in widget coordinates, when it is on screen.
@@ -339,9 +341,7 @@ void TMemo::FollowCaret() const
     followCaret = false;
     const Row caretRow = RowOf(caret);
     const Row topRow = TopRow();
-    const bool above = caretRow.piece.start < topRow.piece.start
-        || (caretRow.piece == topRow.piece && caretRow.row < topRow.row);
-    if (above) {
+    if (IsBefore(caretRow, topRow)) {
         top = layout.LaidOut(caretRow.piece).RowStart(caretRow.row);
         return;
     }
@@ -359,16 +359,24 @@ void TMemo::FollowCaret() const
             break;
         row = *NextRow(row); // the caret's row comes later
     }
-    // The caret's row goes to the bottom: as many rows above it as fit.
-    Row first = caretRow;
-    used = layout.LaidOut(caretRow.piece).layout.lineAt(caretRow.row).height();
+    // The caret's row goes to the bottom.
+    const Row first = PageEndingAt(caretRow);
+    top = layout.LaidOut(first.piece).RowStart(first.row);
+}
+
+// The first row of the page whose last row is `last`: as many rows before it as fit.
+TMemo::Row TMemo::PageEndingAt(const Row& last) const
+{
+    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    Row first = last;
+    qreal used = layout.LaidOut(last.piece).layout.lineAt(last.row).height();
     while (const std::optional<Row> previous = PreviousRow(first)) {
         used += layout.LaidOut(previous->piece).layout.lineAt(previous->row).height();
         if (used > height)
             break;
         first = *previous;
     }
-    top = layout.LaidOut(first.piece).RowStart(first.row);
+    return first;
 }
 
 // Brings the layout up to date with the widget and, when asked, the view to the caret.
@@ -379,15 +387,27 @@ void TMemo::SettleView() const
         FollowCaret();
 }
 
+// The first row of the last page: from there on the rows up to the end fill the view.
+TMemo::Row TMemo::LastPageTop() const
+{
+    const MemoPiece lastPiece = layout.PieceAt(buffer.Length());
+    return PageEndingAt({ lastPiece, layout.LaidOut(lastPiece).RowCount() - 1 });
+}
+
+bool TMemo::IsBefore(const Row& row, const Row& other)
+{
+    return row.piece.start < other.piece.start || (row.piece == other.piece && row.row < other.row);
+}
+
+// Scrolls the view, never past the top nor further down than the last page.
 void TMemo::ScrollRows(int rows)
 {
     SettleView();
     Row row = TopRow();
-    for (; rows > 0; --rows) {
-        const std::optional<Row> next = NextRow(row);
-        if (!next)
-            break;
-        row = *next;
+    if (rows > 0) {
+        const Row last = LastPageTop();
+        for (; rows > 0 && IsBefore(row, last); --rows)
+            row = *NextRow(row);
     }
     for (; rows < 0; ++rows) {
         const std::optional<Row> previous = PreviousRow(row);
@@ -463,11 +483,7 @@ Position TMemo::PositionAt(QPoint point) const
     const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
     const QTextLine line = laidOut.layout.lineAt(row.row);
     const int index = line.xToCursor(point.x() - area.left());
-    const Position position = laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index));
-    // A click right of a wrapped row puts the caret before its last unit, on that row.
-    if (position == laidOut.RowEnd(row.row) && row.row + 1 < laidOut.RowCount())
-        return PreviousUnit(position);
-    return position;
+    return KeptOnRow(row, laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index)));
 }
 
 QString TMemo::ShownText(Position start, Position end) const
@@ -510,16 +526,10 @@ Position TMemo::RowStartOf(Position position) const
     return layout.LaidOut(row.piece).RowStart(row.row);
 }
 
-// The end of the caret's row; before the last unit of a row that wraps, so the caret stays on it.
 Position TMemo::RowEndOf(Position position) const
 {
     const Row row = RowOf(position);
-    const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
-    const Position end = laidOut.RowEnd(row.row);
-    const bool last = row.row + 1 == laidOut.RowCount() && layout.EndsLine(row.piece);
-    if (last || end <= laidOut.RowStart(row.row))
-        return end;
-    return PreviousUnit(end);
+    return KeptOnRow(row, layout.LaidOut(row.piece).RowEnd(row.row));
 }
 
 // The caret position `rows` rows up (negative) or down, at the kept column.
@@ -542,12 +552,19 @@ Position TMemo::RowsAway(Position position, int rows) const
     }
     const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
     const int index = laidOut.layout.lineAt(row.row).xToCursor(*column);
-    const Position found = laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index));
-    if (found == laidOut.RowEnd(row.row) && row.row + 1 < laidOut.RowCount())
-        return PreviousUnit(found);
-    if (found == laidOut.piece.end && !layout.EndsLine(row.piece))
-        return PreviousUnit(found);
-    return found;
+    return KeptOnRow(row, laidOut.PositionOf(laidOut.UnitOfLayoutIndex(index)));
+}
+
+// A position at the end of a row that the line goes on after (a wrap, or the cut to the next
+// piece) shows at the start of the next row; the caret is put before the row's last unit
+// instead, so that it stays on the row it was put on.
+Position TMemo::KeptOnRow(const Row& row, Position position) const
+{
+    const LaidOutPiece& laidOut = layout.LaidOut(row.piece);
+    const bool lastOfLine = row.row + 1 == laidOut.RowCount() && layout.EndsLine(row.piece);
+    if (lastOfLine || position != laidOut.RowEnd(row.row) || position <= laidOut.RowStart(row.row))
+        return position;
+    return PreviousUnit(position);
 }
 
 // --- Editing ---
@@ -895,6 +912,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         InsertTyped(event->commitString());
     }
     const QString composing = event->preeditString();
+    if (!composing.isEmpty() && HasSelection())
+        DeleteSelection(); // the composition takes the selection's place, as typing would
     if (!composing.isEmpty()) {
         QList<QTextLayout::FormatRange> formats;
         preeditCursor = static_cast<int>(composing.size());
@@ -914,8 +933,10 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         layout.SetPreedit(caret, composing, formats);
         followCaret = true;
     }
-    if (hadPreedit || !preedit.isEmpty())
+    if (hadPreedit || !preedit.isEmpty()) {
         update();
+        updateMicroFocus();
+    }
     event->accept();
 }
 
@@ -945,8 +966,13 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
             : std::clamp<Position>(anchor, piece.start, piece.end);
         return QVariant(static_cast<int>(laidOut.UnitAt(position)));
     }
-    case Qt::ImCurrentSelection:
-        return ShownText(SelectionStart(), SelectionEnd());
+    case Qt::ImCurrentSelection: {
+        // As much of the selection as lies in the caret's piece: an input method asks on every
+        // caret move, and a selection may be the whole of a large text.
+        const MemoPiece piece = layout.PieceAt(caret);
+        return ShownText(std::max(SelectionStart(), piece.start),
+            std::min(SelectionEnd(), std::max(piece.end, piece.start)));
+    }
     case Qt::ImMaximumTextLength:
         return QVariant();
     default:
@@ -1048,6 +1074,13 @@ void TMemo::dragMoveEvent(QDragMoveEvent* event)
     dropCaret = PositionAt(event->position().toPoint());
     event->acceptProposedAction();
     update();
+}
+
+void TMemo::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dropCaret.reset();
+    update();
+    QFrame::dragLeaveEvent(event);
 }
 
 void TMemo::dropEvent(QDropEvent* event)
@@ -1165,6 +1198,14 @@ void TMemo::DrawPiece(
     }
     painter.setPen(palette().color(QPalette::Text));
     laidOut.layout.draw(&painter, origin, selections, clip);
+    // A selected line break shows as a space's width of selection after the line.
+    if (selectionStart <= piece.end && piece.end < selectionEnd && layout.EndsLine(piece)) {
+        const QTextLine last = laidOut.layout.lineAt(laidOut.RowCount() - 1);
+        const qreal x = last.cursorToX(laidOut.LayoutIndex(laidOut.text.size()));
+        painter.fillRect(QRectF(origin.x() + x, origin.y() + last.y(),
+                             QFontMetricsF(font()).horizontalAdvance(u' '), last.height()),
+            palette().brush(QPalette::Highlight));
+    }
     DrawEscapes(painter, laidOut, origin, clip, selectionStart, selectionEnd);
 
     const bool caretHere = layout.PieceAt(caret) == piece;
@@ -1222,6 +1263,9 @@ int TMemo::AccessibleOffset(Position position) const { return AccessibleOffsetOf
 
 void TMemo::NotifyCaret(bool selectionChanged)
 {
+    // An input method's candidate window follows the caret.
+    if (hasFocus())
+        updateMicroFocus();
     emit CaretMoved();
     if (selectionChanged)
         emit SelectionChanged();

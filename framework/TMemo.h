@@ -82,6 +82,7 @@ public:
     void ReplaceRange(plenmor::Position start, plenmor::Position end, std::string_view bytes);
     bool Overwriting() const { return overwrite; }
     QSize sizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 public slots:
     void SelectAll();
@@ -104,7 +105,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -116,6 +116,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -157,12 +158,16 @@ private:
     plenmor::Position RowsAway(plenmor::Position position, int rows) const;
     std::pair<plenmor::Position, plenmor::Position> WordAt(plenmor::Position position) const;
     qreal CaretX() const;
+    plenmor::Position KeptOnRow(const Row& row, plenmor::Position position) const;
 
     // The view
     Row RowOf(plenmor::Position position) const;
     std::optional<Row> NextRow(const Row& row) const;
     std::optional<Row> PreviousRow(const Row& row) const;
     Row TopRow() const;
+    Row LastPageTop() const;
+    Row PageEndingAt(const Row& last) const;
+    static bool IsBefore(const Row& row, const Row& other);
     void SetTop(const Row& row);
     void ScrollRows(int rows);
     int PageRows() const;

@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     libgtest-dev libbenchmark-dev
-    fonts-arphic-uming
+    fonts-arphic-uming fonts-dejavu-core
     xvfb xauth desktop-file-utils
     locales util-linux coreutils time
 )
