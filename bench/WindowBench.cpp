@@ -437,7 +437,7 @@ void ReportScreenReader(Bench& bench, const std::string& where)
     QTest::keyClick(&bench.memo, Qt::Key_B);
     QAccessibleTextInterface* text
         = QAccessible::queryAccessibleInterface(&bench.memo)->textInterface();
-    const std::string measure = "screen reader: caret and its line after a key at the " + where;
+    const std::string measure = "screen reader, counted afresh: caret and line at the " + where;
     QString line;
     const double seconds = bench.watchdog.Time(measure, [&] {
         const int caret = text->cursorPosition();
