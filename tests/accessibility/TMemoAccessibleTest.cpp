@@ -88,6 +88,7 @@ private slots:
     void caretAndSelectionAreShownOffsets_data();
     void caretAndSelectionAreShownOffsets();
     void settingCaretAndSelectionMovesTheMemos();
+    void characterRectAndPointAgree();
     void textBoundaries_data();
     void textBoundaries();
     void longLineIsMappedPieceByPiece();
@@ -195,6 +196,22 @@ void TMemoAccessibleTest::settingCaretAndSelectionMovesTheMemos()
     text.addSelection(0, 3);
     QCOMPARE(memo.memo.AnchorPosition(), 0);
     QCOMPARE(memo.memo.CaretPosition(), 6);
+}
+
+void TMemoAccessibleTest::characterRectAndPointAgree()
+{
+    AccessibleMemo memo(kChinese + " ab\r\n\x81!" + kCharacter);
+    QVERIFY(QTest::qWaitForWindowExposed(&memo.memo));
+    QAccessibleTextInterface& text = memo.Text();
+
+    // Every unit on screen, the break and the escape included, in screen coordinates.
+    for (int offset = 0; offset < text.characterCount(); ++offset) {
+        const QRect rect = text.characterRect(offset);
+        QVERIFY2(rect.isValid(), qPrintable(QString::number(offset)));
+        QVERIFY(memo.memo.rect().contains(memo.memo.mapFromGlobal(rect.center())));
+        QCOMPARE(text.offsetAtPoint(rect.center()), offset);
+    }
+    QCOMPARE(text.offsetAtPoint(memo.memo.mapToGlobal(QPoint(-5, -5))), -1);
 }
 
 void TMemoAccessibleTest::textBoundaries_data()
