@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 using plenmor::Line;
 using plenmor::Position;
@@ -123,8 +124,33 @@ QString TMemoAccessible::text(int startOffset, int endOffset) const
 
 int TMemoAccessible::characterCount() const { return static_cast<int>(offsets->Count()); }
 
+// The row of the view that shows `offset`, as QPlainTextEdit gives a wrapped line row by row: up
+// to where the row below starts, or to the end of the line and its break; none when the offset is
+// not on screen. Where a line wraps, the position there is drawn at the end of the upper row.
+std::optional<TMemoAccessible::Span> TMemoAccessible::RowAt(int offset) const
+{
+    const TMemo& memo = Memo();
+    const plenmor::EditBuffer& buffer = memo.Buffer();
+    const QRect shown = memo.CharacterRect(offsets->PositionOf(offset));
+    if (!shown.isValid())
+        return std::nullopt;
+    const int y = shown.center().y();
+    const Position rowStart = memo.PositionAt({ 0, y });
+    const Position below = memo.PositionAt({ 0, y + shown.height() });
+    const Line line = buffer.LineOf(rowStart);
+    const bool wraps = below > rowStart && below <= buffer.LineEnd(line);
+    const auto rowEnd = static_cast<int>(offsets->OffsetOf(wraps ? below : buffer.LineEnd(line)));
+    const Span row { static_cast<int>(offsets->OffsetOf(rowStart)),
+        rowEnd + (!wraps && line + 1 < buffer.LineCount() ? 1 : 0) };
+    if (offset < row.start || offset >= row.end)
+        return std::nullopt;
+    return row;
+}
+
 TMemoAccessible::Span TMemoAccessible::LineItemAt(int offset) const
 {
+    if (const std::optional<Span> row = RowAt(offset))
+        return *row;
     const Line line = offsets->LineOfOffset(offset);
     const auto start = static_cast<int>(offsets->LineOffset(line));
     const auto units = static_cast<int>(offsets->LineUnits(line));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TMemo;
 
@@ -15,9 +16,10 @@ class TMemo;
 // CR LF break is one '\n', an escaped byte one unit); they are mapped to the bytes line by line,
 // decoding only the lines a question touches (see ShownOffsets).
 //
-// Text boundaries: a line is a line of the text up to and including its break (a line longer
-// than kLongLineUnits is read in pieces of that many units); words and sentences are found in
-// the text around the offset, as Qt's own text interfaces find them.
+// Text boundaries: a line is a row of the view where the offset is on screen, as QPlainTextEdit
+// gives it, and elsewhere a line of the text; either ends after the line's break, and a line of
+// the text longer than kLongLineUnits is read in pieces of that many units. Words and sentences
+// are found in the text around the offset, as Qt's own text interfaces find them.
 //
 // Text given through the editable interface is stored as the memo stores typed text: '\n' (or
 // CR LF) as a CR LF break, a character the code page cannot hold as "?". Each edit is one of the
@@ -80,6 +82,7 @@ private:
     // The item of a boundary type that holds `offset` (an offset < characterCount()).
     Span ItemAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
     Span LineItemAt(int offset) const;
+    std::optional<Span> RowAt(int offset) const;
     QString TextOf(Span span, int* startOffset, int* endOffset) const;
     template <class Item>
     QString TextItem(int offset, int* startOffset, int* endOffset, Item item) const;

@@ -91,6 +91,7 @@ private slots:
     void characterRectAndPointAgree();
     void textBoundaries_data();
     void textBoundaries();
+    void wrappedLineIsReadRowByRow();
     void longLineIsMappedPieceByPiece();
     void editsThroughTheInterfaceAreStoredInTheCodePage_data();
     void editsThroughTheInterfaceAreStoredInTheCodePage();
@@ -261,6 +262,34 @@ void TMemoAccessibleTest::textBoundaries()
     check(at, start, end);
     QCOMPARE(text.textAfterOffset(offset, type, &start, &end), after);
     check(after, start, end);
+}
+
+void TMemoAccessibleTest::wrappedLineIsReadRowByRow()
+{
+    QByteArray line;
+    for (int word = 0; word < 60; ++word)
+        line += "word" + QByteArray::number(word) + (word % 5 == 0 ? " " + kChinese + " " : " ");
+    AccessibleMemo memo(line + "\r\nnext");
+    QVERIFY(QTest::qWaitForWindowExposed(&memo.memo));
+    QAccessibleTextInterface& text = memo.Text();
+    const QString shownLine = text.text(0, text.characterCount() - 4); // with its '\n'
+
+    // The rows one after the other, as a screen reader reads on with each Down key.
+    QStringList rows;
+    int start = 0;
+    int end = 0;
+    QString row = text.textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, 0);
+    while (rows.size() < 100) {
+        rows << row;
+        QCOMPARE(
+            text.textAtOffset((start + end) / 2, QAccessible::LineBoundary, &start, &end), row);
+        if (end >= shownLine.size())
+            break;
+        row = text.textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+    }
+    QVERIFY2(rows.size() > 2, qPrintable(rows.join(u'|')));
+    QCOMPARE(rows.join(QString()), shownLine);
 }
 
 void TMemoAccessibleTest::longLineIsMappedPieceByPiece()
