@@ -60,6 +60,9 @@ struct Options {
     long emptyPeakKib = 0;
 };
 
+// The pause before each timed step: a brisk typist's time between two keys.
+constexpr int kPauseMilliseconds = 100;
+
 [[noreturn]] void Fail(const std::string& message)
 {
     std::fprintf(stderr, "plenmor-window-bench: %s\n", message.c_str());
@@ -320,9 +323,12 @@ public:
     std::string DataFile(const char* name) const { return options.data + "/" + name; }
 
     // Runs `step`, then the events it posted, until the document has been painted; asks for a
-    // paint when the step asked for none. Returns the seconds it took.
+    // paint when the step asked for none. Returns the seconds it took. Before it, the window is
+    // left idle for a moment, as between two keys of a user, so that work it defers to idle time
+    // is not counted against the step.
     double TimeUntilPainted(const std::string& measure, const std::function<void()>& step)
     {
+        QTest::qWait(kPauseMilliseconds);
         return watchdog.Time(measure, [&] {
             const int before = paints.Paints();
             step();
