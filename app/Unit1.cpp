@@ -3,10 +3,16 @@
 
 #include "framework/CodePageText.h"
 #include "framework/Dialogs.h"
+#include "framework/DroppedFiles.h"
 #include "framework/HourGlass.h"
 
 #include "document/CodePage.h"
 #include "document/TextOperations.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -60,6 +66,7 @@ void TForm1::SetUpForm()
     SetOuterSize({ 867, 562 });
     SetPosition(TPosition::poScreenCenter);
     setFont(FontByName(QStringLiteral("宋体"), 12));
+    setAcceptDrops(true);
 }
 
 void TForm1::SetUpPanel()
@@ -116,13 +123,59 @@ void TForm1::RzBitBtn1Click(QObject*)
 {
     if (!OpenDialog1->Execute())
         return;
-    const std::string fileName = OpenDialog1->FileName();
+    AskAndAddFile(OpenDialog1->FileName());
+}
+
+void TForm1::AskAndAddFile(const std::string& fileName)
+{
     const std::string question = InCodePage(u"确定加载文档 ")
         + FileNameInCodePage(fileName, plenmor::CodePage::System()) + InCodePage(u" 吗？");
     if (!Confirm(question))
         return;
+    AddFile(fileName);
+}
+
+void TForm1::AddFile(const std::string& fileName)
+{
     const HourGlass busy;
     plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName);
+}
+
+// Queued, so that the files are added from the message loop, whose failures reach the error box
+// and end the loop over the files, and after the window is shown or the drop has ended.
+void TForm1::AddFilesLater(std::vector<std::string> fileNames, AddStep add)
+{
+    if (fileNames.empty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, add, fileNames = std::move(fileNames)] {
+            for (const std::string& fileName : fileNames)
+                (this->*add)(fileName);
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::AddFilesNamedAtStart(std::vector<std::string> fileNames)
+{
+    AddFilesLater(std::move(fileNames), &TForm1::AddFile);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFileNames(*event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+// The files are added once the drop has ended, so that the drag's source does not wait on the
+// questions.
+void TForm1::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> fileNames = DroppedFileNames(*event->mimeData());
+    if (fileNames.empty())
+        return;
+    event->acceptProposedAction();
+    AddFilesLater(std::move(fileNames), &TForm1::AskAndAddFile);
 }
 
 void TForm1::RzBitBtn3Click(QObject*)

@@ -12,7 +12,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QObject;
 
 class TForm1 : public TForm {
@@ -41,7 +44,28 @@ public:
     // Asks `message` (bytes in the code page); true only when the user answers "确定".
     bool Confirm(const std::string& message);
 
+    // Adds the files named when the program was started, in order, once the message loop runs:
+    // each as the add command adds a file, without the question, since the user has just named
+    // it. The first file that cannot be added shows the error box, and none after it is added.
+    void AddFilesNamedAtStart(std::vector<std::string> fileNames);
+
+protected:
+    // Files dropped on the window go through the add command from the question on, one after
+    // the other, once the drop has ended. Declining the question skips that file; the first
+    // file that cannot be added shows the error box, and none after it is added.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    // The add command after its file dialog: the question, then the add.
+    void AskAndAddFile(const std::string& fileName);
+    // The add command's last step: load into the empty document or append the file's lines.
+    void AddFile(const std::string& fileName);
+
+    using AddStep = void (TForm1::*)(const std::string& fileName);
+    // Runs `add` for each file in order once the message loop takes it up; a failure stops it.
+    void AddFilesLater(std::vector<std::string> fileNames, AddStep add);
+
     void CreateComponents();
     void SetUpForm();
     void SetUpPanel();

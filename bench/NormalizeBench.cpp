@@ -1,13 +1,10 @@
 // Throughput of adding text in memory (line-break normalisation, then appending the lines to a
-// document) against memcpy of the same bytes, for ASCII-heavy and for GBK-heavy text.
-//
-// The program runs with plenmor-join's allocator settings, so that the file-sized benchmarks
-// measure what the joiner does with each file. Blocks of more than 32 MiB, such as the 64 MB
-// text of the other benchmarks, are mapped afresh each time with these settings as without them.
+// document, as the window does; and normalisation a piece at a time into one reused buffer, as
+// plenmor-join does) against memcpy of the same bytes, for ASCII-heavy and for GBK-heavy text.
 #include "document/ByteTextArea.h"
 #include "document/CodePage.h"
+#include "document/LineBreaksInternal.h"
 #include "document/TextOperations.h"
-#include "join/AllocatorTuning.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,9 +129,9 @@ void Normalize(benchmark::State& state, Flavour flavour)
 
 // What adding a file costs once its bytes are read: the text is normalised into the buffer, the
 // buffer's lines are appended to a document that ends with a line break, and the buffer is
-// emptied. The document keeps its room between iterations (emptied, not freed), as the joiner's
-// document has its room reserved ahead; the text is normalised into the room the buffer holds
-// from the file before, as loading does.
+// emptied, as the window's add command does. The document keeps its room between iterations
+// (emptied, not freed), so that only adding is measured; the text is normalised into the room
+// the buffer holds from the file before, as loading does.
 void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
 {
     const std::string& text = Text(flavour);
@@ -152,9 +149,8 @@ void NormalizeAndAppend(benchmark::State& state, Flavour flavour)
     CountBytes(state, text.size());
 }
 
-// The same, with the text cut into files of 2 MiB, about the size of the files the joiner meets:
-// each piece is normalised into the buffer and appended on its own. With the joiner's allocator
-// settings the blocks of one piece reuse the memory of the piece before.
+// The same, with the text cut into files of 2 MiB, about the size of the files joined in bench:
+// each piece is normalised into the buffer and appended on its own.
 void NormalizeAndAppendFiles(benchmark::State& state, Flavour flavour)
 {
     constexpr std::size_t kFileSize = std::size_t { 2 } << 20;
@@ -175,6 +171,26 @@ void NormalizeAndAppendFiles(benchmark::State& state, Flavour flavour)
     CountBytes(state, text.size());
 }
 
+// What plenmor-join does with the bytes it reads: each piece of the text, of the joiner's read
+// size, normalised into the same buffer, the scan's state carried from piece to piece.
+void NormalizePieces(benchmark::State& state, Flavour flavour)
+{
+    constexpr std::size_t kPiece = std::size_t { 256 } << 10;
+    const std::string_view text = Text(flavour);
+    std::string out(2 * kPiece + 256, '\0');
+    for (auto _ : state) {
+        plenmor::detail::LineBreakCarry carry;
+        for (std::size_t start = 0; start < text.size(); start += kPiece) {
+            const std::string_view piece = text.substr(start, kPiece);
+            const bool atEnd = start + kPiece >= text.size();
+            benchmark::DoNotOptimize(
+                plenmor::detail::NormalizePieceInto(piece, atEnd, Gbk(), carry, out.data()));
+        }
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, text.size());
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Memcpy, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
@@ -186,10 +202,11 @@ BENCHMARK_CAPTURE(NormalizeAndAppend, gbk, Flavour::Gbk)->Unit(benchmark::kMilli
 
 BENCHMARK_CAPTURE(NormalizeAndAppendFiles, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NormalizeAndAppendFiles, gbk, Flavour::Gbk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NormalizePieces, ascii, Flavour::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NormalizePieces, gbk, Flavour::Gbk)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    plenmor::TuneAllocatorForJoining();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Measures plenmor-join against cat, its peak memory, and the in-memory throughput of adding text
-# against memcpy, all in one run; checks the joined bytes against an independent reference and
-# prints the ratios with their targets.
+# Measures plenmor-join against cat and gawk, its peak memory (also on a join of about 2 GB), and
+# the in-memory throughput of adding text against memcpy, all in one run; checks the joined
+# bytes against an independent reference and prints the ratios with their targets.
 #
 # Usage: bench/run.sh [BUILD_FOLDER]   (default: build/ at the top of the repository)
 # Environment: RUNS (timed runs of each command, default 5), FILES and TOTAL_MB (the generated
-# data, default 200 files, about 500 MB), BENCH_DATA (where data and outputs go, default
-# bench/data/, which git ignores).
+# data, default 200 files, about 500 MB), BIG_COPIES (the big join adds the whole set this many
+# times, default 4; 0 leaves it out), BENCH_DATA (where data and outputs go, default bench/data/,
+# which git ignores), JOIN (another plenmor-join to time, such as an older build).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
-join=$build/plenmor-join
+join=${JOIN:-$build/plenmor-join}
 bench=$build/plenmor-bench
 runs=${RUNS:-5}
 data=${BENCH_DATA:-$here/data}
@@ -52,11 +53,17 @@ measure() { # TARGET COMMAND...
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ratio() { # n/a when a figure is missing (an older build without that benchmark)
+    if [ -z "$1" ] || [ -z "$2" ]; then echo n/a; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; fi
+}
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f s", us / 1e6 }'; }
 
+# gawk's own way of rewriting every break as CR LF, for comparison (it knows no lead bytes).
+awk_program='BEGIN { RS = "\r\n|\r|\n"; ORS = "\r\n" } 1'
+
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
-cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=() null_wall=()
+cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
+cat_null_wall=() null_wall=() awk_wall=()
 for ((run = 1; run <= runs; ++run)); do
     measure "$output/cat.txt" cat "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
@@ -67,15 +74,23 @@ for ((run = 1; run <= runs; ++run)); do
     measure /dev/null "$join" --code-page GBK -o "$output/join-o.txt" "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     file_wall+=("$w") file_cpu+=("$c")
-    # Building the document without writing it, to show where the time goes.
+    # What normalising costs over reading alone.
+    measure /dev/null cat "${files[@]}" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    cat_null_wall+=("$w")
     measure /dev/null "$join" --code-page GBK "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     null_wall+=("$w")
+    measure "$output/join.txt" gawk "$awk_program" "${files[@]}" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    awk_wall+=("$w")
 done
 cat_time=$(median "${cat_wall[@]}")
 join_time=$(median "${join_wall[@]}")
 join_file_time=$(median "${file_wall[@]}")
+cat_null_time=$(median "${cat_null_wall[@]}")
 join_null_time=$(median "${null_wall[@]}")
+awk_time=$(median "${awk_wall[@]}")
 cat_cpu_time=$(median "${cat_cpu[@]}")
 join_cpu_time=$(median "${join_cpu[@]}")
 
@@ -92,10 +107,26 @@ python3 "$here/reference_join.py" "$output/expected.txt" "${files[@]}"
 identical=yes
 cmp "$output/join.txt" "$output/expected.txt" >&2 || identical=no
 cmp "$output/join-o.txt" "$output/expected.txt" >&2 || identical=no
+rm -f "$output/join.txt" "$output/join-o.txt" "$output/expected.txt"
+
+# Peak memory on a join of about 2 GB: the whole set named BIG_COPIES times over, into a file
+# that is removed right after. A joiner that cannot join that much shows its message instead.
+big_copies=${BIG_COPIES:-4}
+big_peak_kib=none big_bytes=0
+if ((big_copies > 0)); then
+    big_files=()
+    for ((copy = 0; copy < big_copies; ++copy)); do big_files+=("${files[@]}"); done
+    echo "joining $big_copies copies of the set for the peak memory of a big join" >&2
+    if /usr/bin/time -f %M -o "$output/time.txt" "$join" --code-page GBK -o "$output/big.txt" \
+        "${big_files[@]}"; then
+        big_peak_kib=$(cat "$output/time.txt")
+        big_bytes=$(stat -c %s "$output/big.txt")
+    fi
+    rm -f "$output/big.txt"
+fi
 
 # In-memory throughput, median of three repetitions. Google Benchmark counts bytes per second of
-# processor time, which other programs on a shared machine disturb less than the clock. The
-# benchmark program runs with plenmor-join's allocator settings (see NormalizeBench.cpp).
+# processor time, which other programs on a shared machine disturb less than the clock.
 echo "running plenmor-bench" >&2
 "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$output/bench.json" --benchmark_out_format=json >&2
@@ -108,18 +139,24 @@ for entry in report["benchmarks"]:
         print(entry["bytes_per_second"])
         break
 else:
-    sys.exit("no median for " + sys.argv[2])
+    print("no median for " + sys.argv[2], file=sys.stderr)
 PYTHON
 }
 ascii_ratio=$(ratio "$(throughput NormalizeAndAppend/ascii)" "$(throughput Memcpy/ascii)")
 gbk_ratio=$(ratio "$(throughput NormalizeAndAppend/gbk)" "$(throughput Memcpy/gbk)")
 ascii_files_ratio=$(ratio "$(throughput NormalizeAndAppendFiles/ascii)" "$(throughput Memcpy/ascii)")
 gbk_files_ratio=$(ratio "$(throughput NormalizeAndAppendFiles/gbk)" "$(throughput Memcpy/gbk)")
+ascii_pieces_ratio=$(ratio "$(throughput NormalizePieces/ascii)" "$(throughput Memcpy/ascii)")
+gbk_pieces_ratio=$(ratio "$(throughput NormalizePieces/gbk)" "$(throughput Memcpy/gbk)")
 
 time_ratio=$(ratio "$join_time" "$cat_time")
 cpu_ratio=$(ratio "$join_cpu_time" "$cat_cpu_time")
 file_ratio=$(ratio "$join_file_time" "$cat_time")
-memory_ratio=$(ratio "$((peak_kib * 1024))" "$output_bytes")
+null_ratio=$(ratio "$join_null_time" "$cat_null_time")
+awk_ratio=$(ratio "$join_time" "$awk_time")
+peak_mb=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
+big_peak_mb=$big_peak_kib
+[ "$big_peak_kib" = none ] || big_peak_mb=$(awk -v k="$big_peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
 
 failures=0
 # One line of the summary: measure, figure, comparison (le, ge, is or none), target.
@@ -144,21 +181,29 @@ row() {
 
 echo
 echo "wall-clock medians of $runs runs (all runs in microseconds), processor time in brackets:"
-echo "  cat > file:           $(seconds "$cat_time") [$(seconds "$cat_cpu_time")] (${cat_wall[*]})"
-echo "  plenmor-join > file:  $(seconds "$join_time") [$(seconds "$join_cpu_time")] (${join_wall[*]})"
-echo "  plenmor-join -o file: $(seconds "$join_file_time") (${file_wall[*]})"
+echo "  cat > file:               $(seconds "$cat_time") [$(seconds "$cat_cpu_time")] (${cat_wall[*]})"
+echo "  plenmor-join > file:      $(seconds "$join_time") [$(seconds "$join_cpu_time")] (${join_wall[*]})"
+echo "  plenmor-join -o file:     $(seconds "$join_file_time") (${file_wall[*]})"
+echo "  cat > /dev/null:          $(seconds "$cat_null_time") (${cat_null_wall[*]})"
 echo "  plenmor-join > /dev/null: $(seconds "$join_null_time") (${null_wall[*]})"
-echo "peak memory:           $peak_kib KiB for $output_bytes output bytes"
+echo "  gawk > file:              $(seconds "$awk_time") (${awk_wall[*]})"
+echo "peak memory:               $peak_kib KiB for $output_bytes output bytes"
+echo "peak memory, big join:     $big_peak_kib KiB for $big_bytes output bytes"
 echo
 printf '%-46s %8s %9s  %s\n' measure figure target result
 row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.5
 row "  the same in processor time (user + system)" "$cpu_ratio" none "-"
-row "plenmor-join -o file time / cat > file time" "$file_ratio" none "-"
-row "peak memory / output size" "$memory_ratio" le 2.5
+row "plenmor-join -o file time / cat > file time" "$file_ratio" le 1.5
+row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 2
+row "plenmor-join > file time / gawk > file time" "$awk_ratio" none "-"
+row "peak memory (MB), 500 MB join" "$peak_mb" le 64
+row "peak memory (MB), 2 GB join" "$big_peak_mb" le 64
 row "normalise+append / memcpy, ASCII, one 64 MB" "$ascii_ratio" ge 0.25
 row "normalise+append / memcpy, GBK, one 64 MB" "$gbk_ratio" ge 0.25
 row "normalise+append / memcpy, ASCII, 2 MiB files" "$ascii_files_ratio" ge 0.25
 row "normalise+append / memcpy, GBK, 2 MiB files" "$gbk_files_ratio" ge 0.25
+row "normalise in pieces / memcpy, ASCII" "$ascii_pieces_ratio" none "-"
+row "normalise in pieces / memcpy, GBK" "$gbk_pieces_ratio" none "-"
 row "output identical to the reference (both ways)" "$identical" is yes
 
 exit $((failures > 0))

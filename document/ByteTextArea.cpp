@@ -12,9 +12,8 @@ void ByteTextArea::ReplaceTextWith(std::size_t size, const std::function<void(ch
         TextArea::ReplaceTextWith(size, write);
         return;
     }
-    // Within the room held nothing is allocated, so nothing here can fail. The buffer of the
-    // joiner and of the add command is loaded file after file; each load reuses the pages the
-    // one before already brought in.
+    // Within the room held nothing is allocated, so nothing here can fail. The buffer of the add
+    // command is loaded file after file; each load reuses the pages the one before brought in.
     detail::SizeWithoutFilling(text, size);
     write(text.data());
 }

@@ -1,4 +1,4 @@
-// A text area that is plain memory: the batch joiner's document and buffer, and the tests'.
+// A text area that is plain memory: for the tests and the benchmarks.
 #pragma once
 
 #include "TextArea.h"

@@ -1,10 +1,14 @@
 // Owners of open files and of a temporary file that must not outlive a failed save.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
 namespace plenmor::detail {
+
+// Files are read and written in pieces of at most 1 GiB, below what one call moves on Linux.
+constexpr std::size_t kLargestTransfer = std::size_t { 1 } << 30;
 
 // An open file descriptor, closed when its owner goes.
 class FileHandle {

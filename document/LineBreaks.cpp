@@ -7,7 +7,9 @@
 // the second byte of a double-byte character, and where a byte must be inserted: an LF after a
 // CR that no LF follows, a CR before an LF that no CR precedes. The counting pass only counts
 // those places; the copying pass copies the text in whole blocks and patches the inserted bytes
-// in, so that its work depends on the number of blocks and insertions, not on the bytes.
+// in, so that its work depends on the number of blocks and insertions, not on the bytes. The
+// copying pass also takes a text piece by piece, its state carried from one piece to the next,
+// for texts that are normalised while they are read (StreamingNormalizer).
 //
 // Which CR or LF is a trail byte follows from the lead-range bytes before it alone: after a byte
 // outside the lead ranges the next byte always begins a character, and a run of k lead-range
@@ -67,12 +69,8 @@ namespace {
         Mask lead;
     };
 
-    // What the scan carries from one block to the next.
-    struct Carry {
-        // 1 when the text so far ends in a run of lead-range bytes of odd length
-        Mask leadRunOdd = 0;
-        Mask crBreak = 0; // 1 when the block's last byte is a CR that is a line break
-    };
+    using Carry = detail::LineBreakCarry;
+    static_assert(kBlockSize == detail::kLineBreakBlockSize);
 
     // Where bytes go in: bit i of insertCr means a CR is written before byte i, bit i of insertLf
     // an LF; never both at once. In the text's last block a bit may stand for the place just
@@ -225,7 +223,10 @@ namespace {
     // Asks for the memory some blocks ahead to be fetched, the input for reading and the output
     // for writing. The processor's own prefetching stops at each 4 KiB page and falls behind
     // when every block takes work. A prefetch never faults, so the address may lie past the end
-    // of the text; it is made as an integer for that reason.
+    // of the text; it is made as an integer for that reason. Measured with plenmor-bench (GBK
+    // text, 2 cores, AVX2): without the prefetches Normalize/gbk ran at 0.92 GB/s and
+    // NormalizePieces/gbk at 3.0 GB/s, with them at 2.0 and 4.2-4.7 GB/s; distances of 1024 and
+    // 4096 bytes did as well as 2048.
     constexpr std::uintptr_t kPrefetchDistance = 2048;
 
     [[gnu::always_inline]] inline void PrefetchAhead(const char* block)
@@ -295,20 +296,19 @@ namespace {
         return ((insertions.insertCr >> bit) & 1) != 0 ? '\r' : '\n';
     }
 
-    // The copying pass. While a whole block of input follows the block at hand, the block is
+    // The copying pass over `size` bytes from `data`, going on from `carry`; gives the end of
+    // what it wrote. While a whole block of input follows the block at hand, the block is
     // copied whole, and after each insertion the rest of it is copied again one byte further on:
     // a fixed amount of work per block and per insertion, with no copy whose length varies.
     // Those copies write up to 64 bytes past the block's output; later blocks overwrite them
     // with the same bytes, and the output has room for them as it is never shorter than the input
     // from the same place on. The last one or two blocks are copied run by run between the
-    // insertions, reading and writing nothing past the ends.
+    // insertions, reading and writing nothing past the ends. Unless `atEnd`, the bytes are a
+    // piece of a longer text, a whole number of blocks long, and the carry goes on to the next.
     template <typename Scanner, int RangeCount>
-    [[gnu::always_inline]] inline void CopyNormalized(
-        std::string_view text, LeadSet leads, char* out)
+    [[gnu::always_inline]] inline char* CopyNormalized(const char* const data,
+        const std::size_t size, bool atEnd, LeadSet leads, Carry& carry, char* out)
     {
-        const char* const data = text.data();
-        const std::size_t size = text.size();
-        Carry carry;
         std::size_t start = 0;
         for (; size - start >= 2 * kBlockSize; start += kBlockSize) {
             const Insertions insertions
@@ -340,17 +340,22 @@ namespace {
         };
         for (; size - start >= kBlockSize; start += kBlockSize)
             copyRuns(BlockInsertions<Scanner, RangeCount>(data + start, leads, carry), start);
-        copyRuns(LastBlockInsertions<Scanner, RangeCount>(data + start, size - start, leads, carry),
-            start);
+        assert(atEnd || start == size);
+        if (atEnd)
+            copyRuns(
+                LastBlockInsertions<Scanner, RangeCount>(data + start, size - start, leads, carry),
+                start);
         if (size > runStart)
             std::memcpy(out, data + runStart, size - runStart);
+        return out + (size - runStart);
     }
 
     // The two passes for one kind of scanner, with the number of lead-byte ranges fixed at
     // compile time so that a code page without lead bytes does no lead work at all.
+    using CopyKernel = char* (*)(const char*, std::size_t, bool, LeadSet, Carry&, char*);
     struct Kernels {
         std::size_t (*count[3])(std::string_view, LeadSet);
-        void (*copy[3])(std::string_view, LeadSet, char*);
+        CopyKernel copy[3];
     };
 
     template <int RangeCount> std::size_t CountScalar(std::string_view text, LeadSet leads)
@@ -358,9 +363,11 @@ namespace {
         return CountInsertions<ScalarScanner, RangeCount>(text, leads);
     }
 
-    template <int RangeCount> void CopyScalar(std::string_view text, LeadSet leads, char* out)
+    template <int RangeCount>
+    char* CopyScalar(
+        const char* data, std::size_t size, bool atEnd, LeadSet leads, Carry& carry, char* out)
     {
-        CopyNormalized<ScalarScanner, RangeCount>(text, leads, out);
+        return CopyNormalized<ScalarScanner, RangeCount>(data, size, atEnd, leads, carry, out);
     }
 
 #if PLENMOR_X86_VECTORS
@@ -369,9 +376,11 @@ namespace {
         return CountInsertions<Sse2Scanner, RangeCount>(text, leads);
     }
 
-    template <int RangeCount> void CopySse2(std::string_view text, LeadSet leads, char* out)
+    template <int RangeCount>
+    char* CopySse2(
+        const char* data, std::size_t size, bool atEnd, LeadSet leads, Carry& carry, char* out)
     {
-        CopyNormalized<Sse2Scanner, RangeCount>(text, leads, out);
+        return CopyNormalized<Sse2Scanner, RangeCount>(data, size, atEnd, leads, carry, out);
     }
 
     template <int RangeCount>
@@ -382,10 +391,10 @@ namespace {
     }
 
     template <int RangeCount>
-    [[gnu::target("avx2"), gnu::flatten]] void CopyAvx2(
-        std::string_view text, LeadSet leads, char* out)
+    [[gnu::target("avx2"), gnu::flatten]] char* CopyAvx2(
+        const char* data, std::size_t size, bool atEnd, LeadSet leads, Carry& carry, char* out)
     {
-        CopyNormalized<Avx2Scanner, RangeCount>(text, leads, out);
+        return CopyNormalized<Avx2Scanner, RangeCount>(data, size, atEnd, leads, carry, out);
     }
 #endif
 
@@ -437,7 +446,9 @@ namespace {
         std::size_t normalizedLength, const CodePage& codePage)
     {
         std::string result = detail::StringForText(normalizedLength);
-        kernels.copy[codePage.LeadRangeCount()](bytes, LeadSetOf(codePage), result.data());
+        Carry carry;
+        kernels.copy[codePage.LeadRangeCount()](
+            bytes.data(), bytes.size(), true, LeadSetOf(codePage), carry, result.data());
         return result;
     }
 
@@ -523,7 +534,16 @@ namespace detail {
 
     void NormalizeInto(std::string_view bytes, const CodePage& codePage, char* destination)
     {
-        ChosenKernels().copy[codePage.LeadRangeCount()](bytes, LeadSetOf(codePage), destination);
+        LineBreakCarry carry;
+        NormalizePieceInto(bytes, true, codePage, carry, destination);
+    }
+
+    std::size_t NormalizePieceInto(std::string_view bytes, bool atEnd, const CodePage& codePage,
+        LineBreakCarry& carry, char* destination)
+    {
+        const char* const end = ChosenKernels().copy[codePage.LeadRangeCount()](
+            bytes.data(), bytes.size(), atEnd, LeadSetOf(codePage), carry, destination);
+        return static_cast<std::size_t>(end - destination);
     }
 
     std::string NormalizeToLength(

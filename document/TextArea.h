@@ -25,7 +25,7 @@ using LineIndex = std::int32_t;
 inline constexpr std::size_t kDefaultTextCapacity = std::size_t { 1 } << 30;
 
 // A text area holds one text: 8-bit bytes in the code page, never converted, never holding NUL.
-// Implementations: ByteTextArea (plain memory, for the joiner and tests) and the window's memo.
+// Implementations: ByteTextArea (plain memory, for tests and benchmarks) and the window's memo.
 // The operations in TextOperations.h check capacity before they call the mutators, so the
 // mutators may assume the result fits.
 class TextArea {

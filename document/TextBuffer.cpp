@@ -17,7 +17,10 @@ namespace {
     constexpr std::size_t kWorthAdvising = 4 * kHugePage;
 
     // Asks for huge pages for the memory not yet touched. It is advice: where the kernel does not
-    // take it, ordinary pages serve as before.
+    // take it, ordinary pages serve as before. Measured with plenmor-bench's Normalize, which
+    // makes a fresh 64 MiB text each time (CPU time, medians of three runs of five, two-core
+    // machine, transparent huge pages on "madvise"): 43 ms with the advice, 70 ms without for
+    // the ASCII text, 36 ms against 61 ms for the GBK one.
     void AdviseHugePages(const char* start, std::size_t size)
     {
         const auto first
@@ -31,6 +34,10 @@ namespace {
 
 // The caller writes every byte anyway, and for a text of many megabytes the zero fill is a whole
 // extra pass over memory. Where the library cannot skip it, the string is filled as usual.
+// Measured with plenmor-bench's NormalizeAndAppend, which normalises 64 MiB into the room the
+// buffer already holds (as above): 45 ms without the fill, 49 ms with it for the ASCII text,
+// 41 ms against 48 ms for the GBK one. For a fresh string the page faults cost the same either
+// way, and Normalize shows no difference.
 void SizeWithoutFilling(std::string& text, std::size_t size)
 {
 #if defined(__cpp_lib_string_resize_and_overwrite)

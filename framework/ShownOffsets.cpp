@@ -11,7 +11,7 @@ using plenmor::Position;
 namespace {
 
 // Bytes decoded at a time: pieces of a line are cut where a character ends, about this long.
-constexpr Position kPieceBytes = 16 * 1024;
+constexpr Position kPieceBytes = 4 * 1024;
 
 bool HasHighByte(std::string_view bytes) noexcept
 {

@@ -9,6 +9,9 @@
 #include "document/CodePage.h"
 #include "document/TextError.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 #include <new>
 
 TApplication* Application = nullptr;
@@ -18,6 +21,15 @@ TApplication::TApplication(int& argc, char** argv)
 {
     Application = this;
     InstallMemoAccessibility();
+    InstallQtTranslations();
+}
+
+// Where no translation for the locale is installed, Qt's texts stay English.
+void TApplication::InstallQtTranslations()
+{
+    if (qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTranslations);
 }
 
 TApplication::~TApplication()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 #include <exception>
 #include <memory>
@@ -11,8 +12,9 @@
 
 class TForm;
 
-// One per program. Every failure (std::exception) that escapes an event handler ends up in the
-// error box; the message loop then goes on.
+// One per program. Qt's own texts (file dialogs, context menus, standard buttons) follow the
+// locale's language where Qt's translations are installed. Every failure (std::exception) that
+// escapes an event handler ends up in the error box; the message loop then goes on.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -46,8 +48,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void InstallQtTranslations();
     void Adopt(std::unique_ptr<TForm> form);
 
+    QTranslator qtTranslations;
     QString title;
     std::vector<std::unique_ptr<TForm>> forms; // forms.front() is the main form
 };

@@ -2,6 +2,8 @@
 #include "TMemo.h"
 #include "TMemoAccessible.h"
 
+#include "DroppedFiles.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -19,7 +21,6 @@
 #include <QStyleHints>
 #include <QTextCharFormat>
 #include <QTextLine>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -34,12 +35,13 @@ constexpr qreal kMargin = 4;
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-bool HasLocalFiles(const QMimeData* data)
+// How often a drag held above or below the text scrolls it by a row, in milliseconds.
+constexpr int kDragScrollInterval = 50;
+
+// Text to insert: a drag that carries files goes on to the form, which adds them.
+bool IsTextToInsert(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls())
-        return false;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return data != nullptr && data->hasText() && DroppedFileNames(*data).empty();
 }
 
 bool IsWordCharacter(QChar character)
@@ -90,7 +92,7 @@ QSize TMemo::sizeHint() const
     return QSize(256 + frame, 192 + frame);
 }
 
-QRectF TMemo::TextArea() const
+QRectF TMemo::TextRect() const
 {
     return QRectF(contentsRect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
@@ -314,7 +316,7 @@ void TMemo::SetTop(const Row& row)
 // The y of a row's top in widget coordinates, when it is on screen.
 std::optional<qreal> TMemo::RowTop(const Row& wanted) const
 {
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     Row row = TopRow();
     qreal y = area.top();
     for (;;) {
@@ -332,7 +334,7 @@ std::optional<qreal> TMemo::RowTop(const Row& wanted) const
 
 int TMemo::PageRows() const
 {
-    return std::max(1, static_cast<int>(TextArea().height() / layout.LineSpacing()));
+    return std::max(1, static_cast<int>(TextRect().height() / layout.LineSpacing()));
 }
 
 // Moves the view as little as it takes to show the caret's row whole.
@@ -345,7 +347,7 @@ void TMemo::FollowCaret() const
         top = layout.LaidOut(caretRow.piece).RowStart(caretRow.row);
         return;
     }
-    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    const qreal height = std::max<qreal>(TextRect().height(), layout.LineSpacing());
     qreal used = 0;
     Row row = topRow;
     for (;;) {
@@ -367,7 +369,7 @@ void TMemo::FollowCaret() const
 // The first row of the page whose last row is `last`: as many rows before it as fit.
 TMemo::Row TMemo::PageEndingAt(const Row& last) const
 {
-    const qreal height = std::max<qreal>(TextArea().height(), layout.LineSpacing());
+    const qreal height = std::max<qreal>(TextRect().height(), layout.LineSpacing());
     Row first = last;
     qreal used = layout.LaidOut(last.piece).layout.lineAt(last.row).height();
     while (const std::optional<Row> previous = PreviousRow(first)) {
@@ -382,7 +384,7 @@ TMemo::Row TMemo::PageEndingAt(const Row& last) const
 // Brings the layout up to date with the widget and, when asked, the view to the caret.
 void TMemo::SettleView() const
 {
-    layout.SetWidth(std::max<qreal>(1, TextArea().width()));
+    layout.SetWidth(std::max<qreal>(1, TextRect().width()));
     if (followCaret)
         FollowCaret();
 }
@@ -436,7 +438,7 @@ QRect TMemo::CharacterRect(Position position) const
     qreal right = left + 1;
     if (unit < laidOut.text.size())
         right = std::max(right, line.cursorToX(laidOut.LayoutIndex(unit + 1)));
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     return QRectF(area.left() + left, *y, right - left, line.height()).toAlignedRect();
 }
 
@@ -453,7 +455,7 @@ QRect TMemo::CaretRect() const
     if (!preedit.isEmpty())
         index = static_cast<int>(laidOut.preeditAt) + preeditCursor;
     const qreal x = line.cursorToX(index);
-    return QRectF(TextArea().left() + x, *y, 1, line.height()).toAlignedRect();
+    return QRectF(TextRect().left() + x, *y, 1, line.height()).toAlignedRect();
 }
 
 qreal TMemo::CaretX() const
@@ -466,7 +468,7 @@ qreal TMemo::CaretX() const
 Position TMemo::PositionAt(QPoint point) const
 {
     SettleView();
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     Row row = TopRow();
     qreal y = area.top();
     // Above the text: the first row shown; below it: the last row of the text.
@@ -572,6 +574,8 @@ Position TMemo::KeptOnRow(const Row& row, Position position) const
 // Every change the user makes goes through here: one undo step, or part of the typing run.
 void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun run)
 {
+    // The text never holds NUL: what is entered ends before one, as a clipboard text does.
+    bytes = bytes.substr(0, bytes.find('\0'));
     if (buffer.Length() - (end - start) + static_cast<Position>(bytes.size())
         > static_cast<Position>(capacity)) {
         QApplication::beep();
@@ -726,31 +730,40 @@ void TMemo::Undo()
 {
     if (!buffer.CanUndo())
         return;
-    const plenmor::EditBuffer::ChangedRange changed = buffer.Undo();
-    layout.Forget();
-    lastRun = EditRun::None;
-    caret = anchor = std::clamp<Position>(changed.end, 0, buffer.Length());
-    caret = anchor = Snapped(caret);
-    column.reset();
-    followCaret = true;
-    update();
-    emit TextChanged();
-    NotifyCaret(true);
+    const Position before = buffer.Length();
+    AfterHistoryStep(before, buffer.Undo());
 }
 
 void TMemo::Redo()
 {
     if (!buffer.CanRedo())
         return;
-    const plenmor::EditBuffer::ChangedRange changed = buffer.Redo();
-    layout.Forget();
+    const Position before = buffer.Length();
+    AfterHistoryStep(before, buffer.Redo());
+}
+
+// An undo or redo step changed one stretch of the text: what is now [start, end) took the place
+// of bytes as many fewer or more as the length changed by. The caret goes after it.
+void TMemo::AfterHistoryStep(Position lengthBefore, plenmor::EditBuffer::ChangedRange changed)
+{
+    const Position inserted = changed.end - changed.start;
+    const Position removed = inserted - (buffer.Length() - lengthBefore);
     lastRun = EditRun::None;
-    caret = anchor = Snapped(std::clamp<Position>(changed.end, 0, buffer.Length()));
-    column.reset();
-    followCaret = true;
-    update();
-    emit TextChanged();
-    NotifyCaret(true);
+    if (changed.start < 0 || removed < 0 || changed.end > buffer.Length()) {
+        // Not one stretch: everything is laid out afresh.
+        layout.Forget();
+        layout.ForgetSeparations();
+        caret = anchor = Snapped(std::clamp<Position>(changed.end, 0, buffer.Length()));
+        column.reset();
+        followCaret = true;
+        update();
+        emit TextChanged();
+        NotifyCaret(true);
+        return;
+    }
+    layout.Edited(changed.start, removed, inserted);
+    AfterEdit(changed.start, removed, inserted, {});
+    caret = anchor = Snapped(caret);
 }
 
 // --- Keys ---
@@ -880,10 +893,10 @@ bool TMemo::event(QEvent* event)
         // Editing keys belong to the memo, not to a shortcut of the window.
         auto* const key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if ((plain && !key->text().isEmpty()) || key->matches(QKeySequence::Copy)
-            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)
-            || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
-            || key->matches(QKeySequence::SelectAll)) {
+        const bool typing = plain && !key->text().isEmpty() && key->text().front().isPrint();
+        if (typing || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)
+            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
+            || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll)) {
             event->accept();
             return true;
         }
@@ -997,19 +1010,31 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
 {
     if (!selecting || !(event->buttons() & Qt::LeftButton))
         return;
-    // Dragging past the top or the bottom scrolls a row at a time.
-    const QPoint point = event->position().toPoint();
-    if (point.y() < TextArea().top())
+    dragPoint = event->position().toPoint();
+    DragSelect();
+    // Held above or below the text, the drag goes on scrolling a row at a time.
+    const bool outside = dragPoint.y() < TextRect().top() || dragPoint.y() > TextRect().bottom();
+    if (outside && !dragScroll.isActive())
+        dragScroll.start(kDragScrollInterval, this);
+    else if (!outside)
+        dragScroll.stop();
+}
+
+void TMemo::DragSelect()
+{
+    if (dragPoint.y() < TextRect().top())
         ScrollRows(-1);
-    else if (point.y() > TextArea().bottom())
+    else if (dragPoint.y() > TextRect().bottom())
         ScrollRows(1);
-    MoveCaret(PositionAt(point), true);
+    MoveCaret(PositionAt(dragPoint), true);
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         selecting = false;
+        dragScroll.stop();
+    }
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
@@ -1051,14 +1076,18 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
     const QMimeData* const clipboard = QApplication::clipboard()->mimeData();
     paste->setEnabled(clipboard != nullptr && clipboard->hasText());
     all->setEnabled(buffer.Length() > 0);
-    menu.exec(event->globalPos());
+    // From the menu key, the menu opens at the caret.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QRect caretRect = CaretRect();
+    menu.exec(fromKeyboard && !caretRect.isEmpty() ? mapToGlobal(caretRect.bottomLeft())
+                                                   : event->globalPos());
 }
 
 // --- Drops: text is pasted where it is dropped; files are the window's ---
 
 void TMemo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (HasLocalFiles(event->mimeData()) || !event->mimeData()->hasText()) {
+    if (!IsTextToInsert(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1067,7 +1096,7 @@ void TMemo::dragEnterEvent(QDragEnterEvent* event)
 
 void TMemo::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (HasLocalFiles(event->mimeData()) || !event->mimeData()->hasText()) {
+    if (!IsTextToInsert(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1086,7 +1115,7 @@ void TMemo::dragLeaveEvent(QDragLeaveEvent* event)
 void TMemo::dropEvent(QDropEvent* event)
 {
     dropCaret.reset();
-    if (HasLocalFiles(event->mimeData()) || !event->mimeData()->hasText()) {
+    if (!IsTextToInsert(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1106,6 +1135,7 @@ void TMemo::focusInEvent(QFocusEvent* event)
 void TMemo::focusOutEvent(QFocusEvent* event)
 {
     blink.stop();
+    dragScroll.stop();
     selecting = false;
     update();
     QFrame::focusOutEvent(event);
@@ -1123,6 +1153,13 @@ void TMemo::RestartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == dragScroll.timerId()) {
+        if (selecting)
+            DragSelect();
+        else
+            dragScroll.stop();
+        return;
+    }
     if (event->timerId() != blink.timerId()) {
         QFrame::timerEvent(event);
         return;
@@ -1136,7 +1173,7 @@ void TMemo::timerEvent(QTimerEvent* event)
 void TMemo::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    layout.SetWidth(std::max<qreal>(1, TextArea().width()));
+    layout.SetWidth(std::max<qreal>(1, TextRect().width()));
     followCaret = true;
 }
 
@@ -1158,7 +1195,7 @@ void TMemo::paintEvent(QPaintEvent* event)
     const QRect contents = contentsRect();
     painter.fillRect(event->rect() & contents, palette().brush(QPalette::Base));
     SettleView();
-    const QRectF area = TextArea();
+    const QRectF area = TextRect();
     const QRectF clip = QRectF(event->rect()) & QRectF(contents);
     painter.save();
     painter.setClipRect(clip);

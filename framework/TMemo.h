@@ -129,7 +129,8 @@ private:
     enum class EditRun { None, Typing, Erasing };
 
     void ApplySettings();
-    QRectF TextArea() const;
+    // Where the text is drawn: inside the frame, less the margin.
+    QRectF TextRect() const;
 
     // Editing
     void InsertTyped(const QString& typed);
@@ -141,6 +142,8 @@ private:
     void AfterEdit(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
         const QString& removedText);
     void AfterWholeChange(bool caretAtEnd);
+    void AfterHistoryStep(
+        plenmor::Position lengthBefore, plenmor::EditBuffer::ChangedRange changed);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
     std::string BytesFromClipboard(const QString& pasted) const;
     bool HandleEditingKey(QKeyEvent* event);
@@ -179,6 +182,7 @@ private:
     void DrawEscapes(QPainter& painter, const LaidOutPiece& laidOut, QPointF origin,
         const QRectF& clip, plenmor::Position selectionStart, plenmor::Position selectionEnd) const;
     void RestartBlink();
+    void DragSelect();
     plenmor::Position SelectionStart() const { return std::min(caret, anchor); }
     plenmor::Position SelectionEnd() const { return std::max(caret, anchor); }
     int AccessibleOffset(plenmor::Position position) const;
@@ -213,5 +217,7 @@ private:
     QBasicTimer blink;
     bool caretShown = true;
     bool selecting = false; // the left button is down, selecting
+    QPoint dragPoint; // where the selecting pointer was last
+    QBasicTimer dragScroll;
     std::optional<plenmor::Position> dropCaret;
 };

@@ -1,23 +1,25 @@
-// The joining itself: the files added one by one to a document, and the result written out.
+// The joining itself: the files checked, then added one by one and written out as they go.
 #pragma once
 
-#include "document/ByteTextArea.h"
 #include "document/CodePage.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace plenmor {
 
-// Adds each file, in order, to the empty document with the add command's rule (AddTextFile),
-// through a buffer of the same capacity. Throws TextError; the document then holds what the files
-// before the failing one made of it.
-void JoinFiles(
-    ByteTextArea& document, const std::vector<std::string>& fileNames, const CodePage& codePage);
+// Opens each file as adding it would, and closes it again: fails with "Cannot open file %s" for
+// the first that is missing, unreadable or not a regular file, before anything is written.
+void CheckFilesToJoin(const std::vector<std::string>& fileNames);
 
-// Writes all the bytes to standard output, however many write() calls it takes. Throws
-// "Stream write error" when a write fails or writes nothing.
-void WriteToStandardOutput(std::string_view bytes);
+// Joins the files with the add command's rule into the output file, which is replaced only once
+// every byte is written and flushed, exactly as saving replaces it (SaveTextFile). Throws
+// TextError; the output file is then as it was.
+void JoinFilesToFile(const std::vector<std::string>& fileNames, const CodePage& codePage,
+    const std::string& outputName);
+
+// Joins the files to standard output as they are read. Throws TextError; what was written before
+// the failure stays written.
+void JoinFilesToStandardOutput(const std::vector<std::string>& fileNames, const CodePage& codePage);
 
 } // namespace plenmor

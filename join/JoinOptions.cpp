@@ -12,7 +12,7 @@ namespace {
 Joins text files exactly as the window's add command does, one after the other, and
 writes the result to OUTPUT, or to standard output when -o is not given.
 
-The joined document starts empty. Each FILE, in the order given, is read whole:
+The joined document starts empty. Each FILE, in the order given, is read:
   - every line break becomes CR LF: CR LF stays, a lone CR and a lone LF each
     become CR LF (so LF CR and CR CR LF are two breaks);
   - a lead byte of a double-byte character keeps the byte after it, so a CR or
@@ -24,9 +24,17 @@ file's lines are appended: after a document that ends with CR LF each line is
 followed by CR LF; after one that does not, each line is preceded by CR LF and
 no CR LF is added at the end. An empty file adds nothing.
 
-The output holds exactly the document's bytes. OUTPUT is replaced only when
-everything has succeeded: on any failure it is left as it was, and nothing is
-written to standard output.
+The output holds exactly the document's bytes. The files are read and written a
+block at a time, so the joiner uses the same small amount of memory however
+much it joins, and it has no size limit (the window's limit of 1 GiB for a
+document does not apply here).
+
+Every FILE is checked (it must be a readable regular file) before anything is
+written. OUTPUT is replaced only when everything has succeeded: on any failure
+it is left as it was. Standard output is written as the files are read, so a
+failure after the checks (a file that can no longer be read, a full disk, a
+reader that went away) leaves on standard output the part of the result written
+before it, as with any filter; the exit status is then 1.
 
 Options:
   --code-page NAME   which bytes lead a double-byte character: GBK (cp936,

@@ -1,10 +1,8 @@
 // plenmor-join: joins text files from the command line with the window's own add rule.
-#include "AllocatorTuning.h"
 #include "Join.h"
 #include "JoinOptions.h"
 
 #include "document/TextError.h"
-#include "document/TextOperations.h"
 
 #include <clocale>
 #include <cstdio>
@@ -46,15 +44,14 @@ int ReportFailure(std::string_view message, const plenmor::CodePage& codePage)
     return 1;
 }
 
-// Joins the files and writes the result; nothing is written before every file has been added.
+// Joins the files and writes the result; nothing is written before every file has been checked.
 void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
 {
-    plenmor::ByteTextArea document;
-    plenmor::JoinFiles(document, options.fileNames, codePage);
+    plenmor::CheckFilesToJoin(options.fileNames);
     if (options.outputName)
-        plenmor::SaveTextFile(document, *options.outputName);
+        plenmor::JoinFilesToFile(options.fileNames, codePage, *options.outputName);
     else
-        plenmor::WriteToStandardOutput(plenmor::ReadText(document));
+        plenmor::JoinFilesToStandardOutput(options.fileNames, codePage);
 }
 
 } // namespace
@@ -62,7 +59,6 @@ void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    plenmor::TuneAllocatorForJoining();
 
     plenmor::JoinOptions options;
     try {
@@ -82,7 +78,7 @@ int main(int argc, char** argv)
     } catch (const plenmor::TextError& error) {
         return ReportFailure(error.what(), codePage);
     } catch (const std::bad_alloc&) {
-        // Memory the joiner itself asked for (file names, sizes, the document's room).
+        // Memory the joiner itself asked for (file names, its two fixed buffers).
         return ReportFailure(plenmor::TextError::OutOfMemory().what(), codePage);
     }
     return 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the program need, and the GBK locale.
+# Installs every Debian package the build, the tests, the program and its Debian package need, and
+# the GBK locale.
 set -euo pipefail
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -8,8 +9,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     libgtest-dev libbenchmark-dev
-    fonts-arphic-uming fonts-dejavu-core
-    xvfb xauth desktop-file-utils
+    fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
+    xvfb xauth desktop-file-utils appstream groff-base
+    dpkg-dev file
     locales util-linux coreutils time
 )
 export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: installs what is needed, builds, runs every test
-# (a release build with every test, then the text model and joiner tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer).
+# (a release build with every test, which also builds the Debian package with cpack and checks
+# what it installs, then the tests that need no display, those of the text model, the joiner and
+# the byte codec, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -119,18 +119,28 @@ namespace {
             return name;
         });
 
-    // Runs of lead-range bytes longer than a block, ending right before, on and after the block
-    // boundaries, with a break after them: the parity must be carried from block to block.
+    // Runs of lead-range bytes up to four blocks long, begun at every offset within a block, odd
+    // ones too, and ending right before, on and after the block boundaries, with breaks after
+    // them: the parity must be carried from block to block, also through blocks that are lead
+    // bytes from end to end.
     TEST(NormalizeLongLeadRuns, CarriesTheRunAcrossBlocks)
     {
         const CodePage gbk = CodePage::FromName("GBK");
-        for (std::size_t run = 0; run <= 200; ++run) {
-            const std::string bytes = std::string(run, '\xB0') + "\n\r" + std::string(run, '\xC0');
-            const std::string expected = reference::NormalizeLineBreaks(bytes, gbk);
-            SCOPED_TRACE("run of " + std::to_string(run));
-            EXPECT_EQ(NormalizeLineBreaks(bytes, gbk), expected);
-            for (const auto scanner : detail::AvailableLineBreakScanners())
-                EXPECT_EQ(detail::NormalizedLengthWith(scanner, bytes, gbk), expected.size());
+        const auto scanners = detail::AvailableLineBreakScanners();
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+            for (std::size_t run = 0; run <= 260; ++run) {
+                const std::string bytes = std::string(offset, 'a') + std::string(run, '\xB0')
+                    + "\n\r" + std::string(run, '\xC0') + "\r\n";
+                const std::string expected = reference::NormalizeLineBreaks(bytes, gbk);
+                SCOPED_TRACE(
+                    std::to_string(offset) + " letters, then a run of " + std::to_string(run));
+                ASSERT_EQ(NormalizeLineBreaks(bytes, gbk), expected);
+                for (const auto scanner : scanners) {
+                    SCOPED_TRACE("scanner " + std::to_string(static_cast<int>(scanner)));
+                    ASSERT_EQ(detail::NormalizedLengthWith(scanner, bytes, gbk), expected.size());
+                    ASSERT_EQ(detail::NormalizeLineBreaksWith(scanner, bytes, gbk), expected);
+                }
+            }
         }
     }
 

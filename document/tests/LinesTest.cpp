@@ -16,6 +16,7 @@ namespace {
 
     using testing::FailureOf;
     using testing::RecordingArea;
+    using testing::SameBytes;
 
     struct LinesCase {
         std::string text;
@@ -38,7 +39,7 @@ namespace {
             read.push_back(ReadLine(area, i));
         EXPECT_EQ(read, GetParam().lines);
         EXPECT_EQ(reference::Lines(GetParam().text), GetParam().lines) << "the reference itself";
-        EXPECT_EQ(ReadText(area), GetParam().text);
+        EXPECT_TRUE(SameBytes(ReadText(area), GetParam().text));
     }
 
     INSTANTIATE_TEST_SUITE_P(Texts, Lines,

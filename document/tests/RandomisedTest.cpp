@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,12 +17,15 @@ namespace plenmor {
 namespace {
 
     // Makes random byte strings. Each string draws from the alphabet with its own weights, so
-    // that some strings are mostly breaks, some long runs of lead bytes, some plain letters.
+    // that some strings are mostly breaks, some long runs of lead bytes, some plain letters. Half
+    // of them then get a run of up to four blocks of bytes drawn from `leads` at a random offset,
+    // which the weights alone would almost never make.
     class RandomText {
     public:
-        RandomText(std::uint32_t seed, std::string alphabet)
+        RandomText(std::uint32_t seed, std::string alphabet, std::string leads)
             : engine(seed)
             , alphabet(std::move(alphabet))
+            , leads(std::move(leads))
         {
         }
 
@@ -37,6 +41,8 @@ namespace {
             std::string text;
             for (std::size_t i = 0; i < length; ++i)
                 text.push_back(alphabet[pick(engine)]);
+            if (std::bernoulli_distribution(0.5)(engine))
+                PutLeadRun(text);
             return text;
         }
 
@@ -55,13 +61,28 @@ namespace {
         }
 
     private:
+        void PutLeadRun(std::string& text)
+        {
+            if (text.empty())
+                return;
+            const std::size_t start
+                = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(engine);
+            const std::size_t length = std::min(
+                text.size() - start, std::uniform_int_distribution<std::size_t>(1, 256)(engine));
+            std::uniform_int_distribution<std::size_t> pick(0, leads.size() - 1);
+            for (std::size_t i = start; i < start + length; ++i)
+                text[i] = leads[pick(engine)];
+        }
+
         std::mt19937 engine;
         std::string alphabet;
+        std::string leads;
     };
 
     struct RandomCase {
         const char* codePage;
         std::string alphabet;
+        std::string leads; // the bytes of the long runs: lead-range bytes where there are any
     };
 
     using namespace std::string_literals;
@@ -75,7 +96,7 @@ namespace {
     {
         const auto scanners = detail::AvailableLineBreakScanners();
         for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-            RandomText random(seed, GetParam().alphabet);
+            RandomText random(seed, GetParam().alphabet, GetParam().leads);
             for (int round = 0; round < 100; ++round) {
                 const std::string bytes = random.Make(random.Length());
                 const std::string expected = reference::NormalizeLineBreaks(bytes, codePage);
@@ -95,7 +116,7 @@ namespace {
     TEST_P(Randomised, AppendsLikeTheReference)
     {
         for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            RandomText random(seed, GetParam().alphabet);
+            RandomText random(seed, GetParam().alphabet, GetParam().leads);
             for (int round = 0; round < 200; ++round) {
                 const std::string held = random.Make(random.Length() % 40);
                 const std::string lines
@@ -116,7 +137,7 @@ namespace {
         const testing::ScratchFolder folder;
         const std::string name = folder.PathOf("random.txt");
         for (std::uint32_t seed = 1; seed <= 5; ++seed) {
-            RandomText random(seed, GetParam().alphabet);
+            RandomText random(seed, GetParam().alphabet, GetParam().leads);
             ByteTextArea document;
             ByteTextArea buffer;
             std::string expected;
@@ -136,7 +157,7 @@ namespace {
     TEST_P(Randomised, ReplacesWithNormalisedTextInTheRoomHeld)
     {
         for (std::uint32_t seed = 1; seed <= 10; ++seed) {
-            RandomText random(seed, GetParam().alphabet);
+            RandomText random(seed, GetParam().alphabet, GetParam().leads);
             ByteTextArea area;
             for (int round = 0; round < 100; ++round) {
                 const std::string bytes = random.Make(random.Length());
@@ -171,9 +192,11 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(CodePages, Randomised,
-        ::testing::Values(RandomCase { "GBK", "\r\n\0a \x81\xB0\xFE\x40\x7F\x80\xFF"s },
-            RandomCase { "Shift_JIS", "\r\n\0a \x81\x9F\xA0\xDF\xE0\xFC\xFD\x40"s },
-            RandomCase { "ISO-8859-1", "\r\n\0a \x81\xB0\xFE"s }),
+        ::testing::Values(
+            RandomCase { "GBK", "\r\n\0a \x81\xB0\xFE\x40\x7F\x80\xFF"s, "\x81\xB0\xD6\xFE" },
+            RandomCase {
+                "Shift_JIS", "\r\n\0a \x81\x9F\xA0\xDF\xE0\xFC\xFD\x40"s, "\x81\x9F\xE0\xFC" },
+            RandomCase { "ISO-8859-1", "\r\n\0a \x81\xB0\xFE"s, "\x81\xB0\xFE" }),
         [](const auto& info) {
             return std::string(info.index == 0 ? "GBK"
                     : info.index == 1          ? "ShiftJIS"

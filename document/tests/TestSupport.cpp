@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace plenmor::testing {
 
@@ -122,6 +127,75 @@ std::string FailureOf(const std::function<void()>& work)
         return error.what();
     }
     return "no failure";
+}
+
+namespace {
+
+    // The bytes around `offset`: printable ASCII as it is, CR and LF as \r and \n, the rest as
+    // \xHH.
+    std::string Excerpt(std::string_view bytes, std::size_t offset)
+    {
+        constexpr std::size_t kBefore = 8;
+        constexpr std::size_t kAfter = 16;
+        const std::size_t from = offset - std::min(offset, kBefore);
+        std::string shown = from > 0 ? "...\"" : "\"";
+        for (const char byte : bytes.substr(from, offset - from + kAfter)) {
+            const auto code = static_cast<unsigned char>(byte);
+            if (code >= 0x20 && code < 0x7F && code != '\\') {
+                shown += byte;
+            } else if (byte == '\r' || byte == '\n') {
+                shown += byte == '\r' ? "\\r" : "\\n";
+            } else {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+                shown += escaped;
+            }
+        }
+        return shown + (offset + kAfter < bytes.size() ? "\"..." : "\"");
+    }
+
+} // namespace
+
+::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differs
+        = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+    const auto offset = static_cast<std::size_t>(differs - actual.begin());
+    return ::testing::AssertionFailure()
+        << actual.size() << " bytes where " << expected.size() << " were expected, first "
+        << "different at offset " << offset << ": " << Excerpt(actual, offset) << " where "
+        << Excerpt(expected, offset) << " was expected";
+}
+
+struct BackgroundWork::Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<std::string> result;
+};
+
+BackgroundWork::BackgroundWork(std::function<std::string()> work)
+    : outcome(std::make_shared<Outcome>())
+{
+    std::thread([outcome = outcome, work = std::move(work)] {
+        std::string result;
+        try {
+            result = work();
+        } catch (const std::exception& error) {
+            result = std::string("exception: ") + error.what();
+        }
+        const std::lock_guard lock(outcome->mutex);
+        outcome->result = std::move(result);
+        outcome->done.notify_all();
+    }).detach();
+}
+
+std::optional<std::string> BackgroundWork::ResultWithin(std::chrono::seconds deadline) const
+{
+    std::unique_lock lock(outcome->mutex);
+    outcome->done.wait_for(lock, deadline, [&] { return outcome->result.has_value(); });
+    return outcome->result;
 }
 
 } // namespace plenmor::testing

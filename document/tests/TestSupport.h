@@ -4,7 +4,12 @@
 
 #include "document/TextArea.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +48,34 @@ void DropPrivileges();
 
 // The message of the TextError that `work` throws, or "no failure".
 std::string FailureOf(const std::function<void()>& work);
+
+// Whether two byte strings are the same. When they differ it says their sizes, the first offset
+// where they differ and a few bytes from there, instead of the diff of the whole strings, which
+// GoogleTest takes minutes to build for texts of some hundred kilobytes.
+::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected);
+
+// Work on a thread of its own, waited for with a deadline: a guard against a hang that fails the
+// test instead of blocking the run. A thread that hangs is left behind, so the work must own
+// everything it uses (captured by value or through a shared pointer, never a reference to the
+// test's locals).
+class BackgroundWork {
+public:
+    explicit BackgroundWork(std::function<std::string()> work);
+
+    // What the work gave (an exception's message after "exception: "), or nothing when it has
+    // not come back within `deadline`.
+    std::optional<std::string> ResultWithin(std::chrono::seconds deadline) const;
+
+private:
+    struct Outcome;
+    std::shared_ptr<Outcome> outcome;
+};
+
+inline std::optional<std::string> ReturnsWithin(
+    std::chrono::seconds deadline, std::function<std::string()> work)
+{
+    return BackgroundWork(std::move(work)).ResultWithin(deadline);
+}
 
 // A text area in memory that counts its mutations and its suspended redraws.
 class RecordingArea final : public TextArea {

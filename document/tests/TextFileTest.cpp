@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
-#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,20 @@ namespace plenmor {
 namespace {
 
     using namespace std::string_literals;
+    using testing::BackgroundWork;
     using testing::DropPrivileges;
     using testing::FailureOf;
     using testing::PermissionBits;
     using testing::ReadFile;
     using testing::RecordingArea;
+    using testing::ReturnsWithin;
     using testing::RunInChild;
+    using testing::SameBytes;
     using testing::ScratchFolder;
     using testing::WriteFile;
+
+    // How long a load or save that must come back may take before it counts as hanging.
+    constexpr std::chrono::seconds kPatience(10);
 
     const CodePage& Gbk()
     {
@@ -69,7 +77,7 @@ namespace {
         WriteFile(name, GetParam().file);
         RecordingArea area(GetParam().held);
         LoadTextFile(area, name, Gbk());
-        EXPECT_EQ(ReadText(area), GetParam().text);
+        EXPECT_TRUE(SameBytes(ReadText(area), GetParam().text));
         EXPECT_EQ(area.changes, GetParam().changed ? 1 : 0);
         EXPECT_EQ(area.replacedWhileSuspended, GetParam().changed);
         EXPECT_EQ(area.suspended, 0);
@@ -134,17 +142,16 @@ namespace {
     {
         const ScratchFolder folder;
         const std::string name = GetParam().prepare(folder);
-        RecordingArea area("held\r\n");
+        const auto area = std::make_shared<RecordingArea>("held\r\n");
         // A FIFO without a writer would block an ordinary open for ever; the load must come back.
-        auto loading = std::async(std::launch::async,
-            [&] { return FailureOf([&] { LoadTextFile(area, name, Gbk()); }); });
-        ASSERT_EQ(loading.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-            << "the load hangs";
+        const std::optional<std::string> failure = ReturnsWithin(kPatience,
+            [area, name] { return FailureOf([&] { LoadTextFile(*area, name, Gbk()); }); });
+        ASSERT_TRUE(failure) << "the load hangs";
         // what() is a C string: a name with a NUL shows up to that NUL.
-        EXPECT_EQ(loading.get(), ("Cannot open file " + name).c_str());
-        EXPECT_EQ(ReadText(area), "held\r\n");
-        EXPECT_EQ(area.changes, 0);
-        EXPECT_EQ(area.suspended, 0);
+        EXPECT_EQ(*failure, ("Cannot open file " + name).c_str());
+        EXPECT_EQ(ReadText(*area), "held\r\n");
+        EXPECT_EQ(area->changes, 0);
+        EXPECT_EQ(area->suspended, 0);
     }
 
     INSTANTIATE_TEST_SUITE_P(Names, LoadFailure,
@@ -341,7 +348,7 @@ namespace {
     {
         const std::string name = folder.PathOf("fifo");
         ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
-        auto reading = std::async(std::launch::async, [&] { return ReadFile(name); });
+        const BackgroundWork reading([name] { return ReadFile(name); });
         // The reader may not have opened its end yet; the save fails until it has.
         std::string failure;
         for (int attempt = 0; attempt < 500; ++attempt) {
@@ -351,7 +358,7 @@ namespace {
             ::usleep(10000);
         }
         EXPECT_EQ(failure, "no failure");
-        EXPECT_EQ(reading.get(), "to the pipe\r\n");
+        EXPECT_EQ(reading.ResultWithin(kPatience), "to the pipe\r\n");
     }
 
     struct SaveFailureCase {
@@ -371,21 +378,20 @@ namespace {
         const ScratchFolder folder;
         const std::string name = GetParam().prepare(folder);
         const std::vector<std::string> namesBefore = folder.Names();
-        ByteTextArea area;
-        area.ReplaceText("new text\r\n");
-        auto saving = std::async(
-            std::launch::async, [&] { return FailureOf([&] { SaveTextFile(area, name); }); });
-        ASSERT_EQ(saving.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-            << "the save hangs";
+        const auto area = std::make_shared<ByteTextArea>();
+        area->ReplaceText("new text\r\n");
+        const std::optional<std::string> failure = ReturnsWithin(
+            kPatience, [area, name] { return FailureOf([&] { SaveTextFile(*area, name); }); });
+        ASSERT_TRUE(failure) << "the save hangs";
         std::string expected = GetParam().message;
         if (const std::size_t place = expected.find("%s"); place != std::string::npos)
             expected.replace(place, 2, name);
-        EXPECT_EQ(saving.get(), expected.c_str());
+        EXPECT_EQ(*failure, expected.c_str());
         if (GetParam().old != nullptr) {
             EXPECT_EQ(ReadFile(name), GetParam().old);
         }
         EXPECT_EQ(folder.Names(), namesBefore) << "no file made, none left behind";
-        EXPECT_EQ(ReadText(area), "new text\r\n");
+        EXPECT_EQ(ReadText(*area), "new text\r\n");
     }
 
     INSTANTIATE_TEST_SUITE_P(Targets, SaveFailure,

@@ -1,5 +1,7 @@
 // Runs the built plenmor-join on small files written into a temporary folder and checks its
 // output bytes, messages, exit status, and that a failure leaves the output file as it was.
+#include "document/tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -192,14 +194,14 @@ TEST_P(JoinedOutput, StandardOutputAndOutputFileHoldTheJoinedBytes)
     const RunResult toStandardOutput = Run(arguments);
     EXPECT_EQ(toStandardOutput.exitCode, 0);
     EXPECT_EQ(toStandardOutput.standardError, "");
-    EXPECT_EQ(toStandardOutput.standardOutput, joinCase.expected);
+    EXPECT_TRUE(plenmor::testing::SameBytes(toStandardOutput.standardOutput, joinCase.expected));
 
     arguments.insert(arguments.begin(), { "-o", "joined.txt" });
     const RunResult toFile = Run(arguments);
     EXPECT_EQ(toFile.exitCode, 0);
     EXPECT_EQ(toFile.standardError, "");
     EXPECT_EQ(toFile.standardOutput, "");
-    EXPECT_EQ(Read("joined.txt"), joinCase.expected);
+    EXPECT_TRUE(plenmor::testing::SameBytes(Read("joined.txt"), joinCase.expected));
 }
 
 const JoinCase kJoinCases[] = {
@@ -333,6 +335,27 @@ TEST_F(JoinFixture, OutputMayBeOneOfTheInputs)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(Read("all.txt"), "a\r\nb\r\na\r\n");
+}
+
+// Standard output is written as the files are read; a reader that goes away part way makes the
+// write fail with the message saving gives, instead of ending the program with SIGPIPE.
+TEST_F(JoinFixture, ReaderThatLeavesGivesAStreamWriteError)
+{
+    Write("big.txt", Repeated("line\n", 400000));
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+    std::thread reader([this] {
+        // Opening waits for the joiner to open its end; one read, then the reader leaves.
+        const int descriptor = ::open((folder / "fifo").c_str(), O_RDONLY);
+        char bytes[4096];
+        if (descriptor >= 0) {
+            [[maybe_unused]] const ssize_t got = ::read(descriptor, bytes, sizeof bytes);
+            ::close(descriptor);
+        }
+    });
+    const RunResult result = Run({ "big.txt" }, "C", (folder / "fifo").string());
+    reader.join();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "plenmor-join: Stream write error.\n");
 }
 
 TEST_F(JoinFixture, HelpExplainsTheUsage)

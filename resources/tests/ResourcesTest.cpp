@@ -1,5 +1,5 @@
 // Checks that the icons compiled into the program load through Qt and show their pictures, and that
-// the version data of the desktop entry and the Windows resource script matches the build's.
+// the version data of the desktop entry and the metainfo matches the build's.
 #include "Version.h"
 
 #include <QFile>
@@ -45,7 +45,7 @@ QString ColourText(QRgb pixel) { return QString("#%1").arg(pixel, 8, 16, QChar('
 // The first line of the file that starts with `key` (leading blanks ignored), or an empty string.
 QString LineStartingWith(const QString& fileName, const QString& key)
 {
-    QFile file(QStringLiteral(PLENMOR_RESOURCES_DIR "/") + fileName);
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
     while (!file.atEnd()) {
@@ -234,44 +234,26 @@ void ResourcesTest::mainIconPngsMatchTheSvg()
 void ResourcesTest::versionDataMatchesTheBuild_data()
 {
     const QString version = PLENMOR_VERSION;
-    const QString numeric = QString(version).replace('.', ',');
     const QString description = PLENMOR_DESCRIPTION;
 
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("desktop entry: name") << "plenmor.desktop"
-                                         << "Name="
+    QTest::newRow("desktop entry: name") << PLENMOR_DESKTOP_ENTRY << "Name="
                                          << "Name=" + description;
-    QTest::newRow("desktop entry: version") << "plenmor.desktop"
-                                            << "X-Plenmor-Version="
+    QTest::newRow("desktop entry: version") << PLENMOR_DESKTOP_ENTRY << "X-Plenmor-Version="
                                             << "X-Plenmor-Version=" + version;
-    QTest::newRow("resource script: file version number") << "Project1.rc"
-                                                          << "FILEVERSION "
-                                                          << "FILEVERSION " + numeric;
-    QTest::newRow("resource script: product version number") << "Project1.rc"
-                                                             << "PRODUCTVERSION "
-                                                             << "PRODUCTVERSION " + numeric;
-    QTest::newRow("resource script: file version") << "Project1.rc"
-                                                   << "VALUE \"FileVersion\""
-                                                   << "VALUE \"FileVersion\", \"" + version + "\"";
-    QTest::newRow("resource script: product version")
-        << "Project1.rc"
-        << "VALUE \"ProductVersion\""
-        << "VALUE \"ProductVersion\", \"" + version + "\"";
-    QTest::newRow("resource script: description")
-        << "Project1.rc"
-        << "VALUE \"FileDescription\""
-        << "VALUE \"FileDescription\", \"" + description + "\"";
+    QTest::newRow("metainfo: release") << PLENMOR_METAINFO << "<release version="
+                                       << "<release version=\"" + version + "\"";
 }
 
-// Version.h comes from the project's version; the other two files are written by hand.
+// The desktop entry and the metainfo are filled in by the build from the project's version.
 void ResourcesTest::versionDataMatchesTheBuild()
 {
     QFETCH(QString, file);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(LineStartingWith(file, key), expected);
+    QCOMPARE(LineStartingWith(file, key).left(expected.size()), expected);
 }
 
 QTEST_MAIN(ResourcesTest)

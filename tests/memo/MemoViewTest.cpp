@@ -99,6 +99,7 @@ private slots:
     void overwriteReplacesOneUnit_data();
     void overwriteReplacesOneUnit();
     void mouseSelects();
+    void dragHeldBelowTheTextScrolls();
     void shiftArrowsSelectAndCopyRoundTrips();
     void editingBesideAnEscapeKeepsIt_data();
     void editingBesideAnEscapeKeepsIt();
@@ -342,6 +343,21 @@ void MemoViewTest::mouseSelects()
     QCOMPARE(memo->ShownText(memo->AnchorPosition(), memo->CaretPosition()), u"one"_s);
 }
 
+void MemoViewTest::dragHeldBelowTheTextScrolls()
+{
+    const auto memo = MonospacedMemo(20);
+    memo->ReplaceText(QByteArray("row\r\n").repeated(300).toStdString());
+    const QPoint below(20, memo->height() + 20);
+
+    QTest::mousePress(memo.get(), Qt::LeftButton, {}, CentreOf(*memo, 0));
+    QTest::mouseMove(memo.get(), below);
+    const Position reached = memo->CaretPosition();
+    QTRY_VERIFY(memo->CaretPosition() > reached + 5 * 5);
+    QTest::mouseRelease(memo.get(), Qt::LeftButton, {}, below);
+    QCOMPARE(memo->AnchorPosition(), 0);
+    QVERIFY(memo->contentsRect().contains(memo->CaretRect()));
+}
+
 void MemoViewTest::shiftArrowsSelectAndCopyRoundTrips()
 {
     const auto memo = MonospacedMemo(40);
@@ -544,7 +560,8 @@ void MemoViewTest::randomEditsMatchAByteModel_data()
 
 // Random keys and edits on the memo give the bytes the same edits give on a plain string: typed
 // and pasted text replaces the selection with its bytes, Backspace and Delete erase the selection
-// or one unit (a byte, a double-byte character or a CR LF) and nothing else.
+// or one unit (a byte, a double-byte character or a CR LF) and nothing else. Undo and redo come
+// in between, so the edits after them check what the view kept of the text.
 void MemoViewTest::randomEditsMatchAByteModel()
 {
     QFETCH(QByteArray, bytes);
@@ -575,7 +592,7 @@ void MemoViewTest::randomEditsMatchAByteModel()
         const auto start = static_cast<std::size_t>(std::min(caret, memo->AnchorPosition()));
         const auto end = static_cast<std::size_t>(std::max(caret, memo->AnchorPosition()));
         const std::string before = model;
-        const int action = random.bounded(6);
+        const int action = random.bounded(8);
         switch (action) {
         case 0:
             QTest::keyClick(memo.get(), moves[random.bounded(int(std::size(moves)))],
@@ -615,6 +632,17 @@ void MemoViewTest::randomEditsMatchAByteModel()
             model.erase(from, erased);
             break;
         }
+        case 6:
+            // Undo takes back whole steps the model does not keep; redo gives the text back.
+            QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+            model.assign(memo->Text());
+            break;
+        case 7:
+            if (memo->Buffer().CanUndo()) {
+                QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+                QTest::keyClick(memo.get(), Qt::Key_Y, Qt::ControlModifier);
+            }
+            break;
         }
         QVERIFY2(memo->Text() == model, qPrintable(u"step %1, action %2"_s.arg(step).arg(action)));
         QVERIFY(memo->CaretPosition() >= 0 && memo->CaretPosition() <= Length(*memo));

@@ -291,6 +291,7 @@ void TMemoTest::enteredTextIsStoredInTheCodePage_data()
                                  << u"a\nb"_s;
     QTest::newRow("paste lone lf")
         << Entry::Paste << u"a\nb"_s << QByteArray("a\nb") << "a" + Escape('\n') + "b";
+    QTest::newRow("paste ends at nul") << Entry::Paste << u"a\0b"_s << QByteArray("a") << u"a"_s;
     QTest::newRow("paste emoji") << Entry::Paste << u"中\U0001F600"_s << QByteArray("\xD6\xD0?")
                                  << u"中?"_s;
 }

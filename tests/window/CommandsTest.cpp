@@ -76,13 +76,7 @@ private:
 
 void CommandsTest::init() { window = std::make_unique<WindowFixture>(); }
 
-void CommandsTest::cleanup()
-{
-    // Every dialog a test caused was one it expected, and every answer it scripted was taken.
-    QCOMPARE(window->dialogs.Unscripted(), 0);
-    QCOMPARE(window->dialogs.Unused(), 0);
-    window.reset();
-}
+void CommandsTest::cleanup() { CloseAndCheckDialogs(window); }
 
 // --- Add -------------------------------------------------------------------------------------
 

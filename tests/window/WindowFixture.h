@@ -7,11 +7,17 @@
 
 #include "document/TextOperations.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 struct WindowFixture {
     WindowFixture() { form.show(); }
@@ -68,10 +74,48 @@ struct WindowFixture {
         Press(form.RzBitBtn3);
     }
 
+    // Runs what the window left for the message loop (files named at start, dropped files), so
+    // that failures reach the application's error box as they do in the running program.
+    static void RunQueuedCalls() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+    // Drags `data` onto the middle of `target` and drops it there, as a file manager or another
+    // program does, then runs what the drop queued.
+    static void Drop(QWidget* target, const QMimeData& data)
+    {
+        const QPointF middle = QRectF(target->rect()).center();
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+        RunQueuedCalls();
+    }
+
+    // What a file manager's drag of these files carries.
+    static void SetFiles(QMimeData& data, const std::vector<std::string>& fileNames)
+    {
+        QList<QUrl> urls;
+        for (const std::string& fileName : fileNames)
+            urls.push_back(
+                QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(fileName))));
+        data.setUrls(urls);
+    }
+
     ScriptedDialogs dialogs;
     QTemporaryDir folder;
     TForm1 form;
 };
+
+// Ends a test's window. The fixture goes first, so that a failed check cannot leave it behind to
+// take the dialogs of the next test; then every dialog the test caused must have been one it
+// expected, and every answer it scripted must have been taken.
+inline void CloseAndCheckDialogs(std::unique_ptr<WindowFixture>& window)
+{
+    const int unscripted = window->dialogs.Unscripted();
+    const int unused = window->dialogs.Unused();
+    window.reset();
+    QCOMPARE(unscripted, 0);
+    QCOMPARE(unused, 0);
+}
 
 // The fixed parts of the questions as bytes of the code page the tests run under.
 inline QByteArray ForLocale(const QByteArray& utf8, const QByteArray& gbk)

@@ -46,12 +46,7 @@ void WindowTest::init()
     QVERIFY(QTest::qWaitForWindowActive(&window->form));
 }
 
-void WindowTest::cleanup()
-{
-    QCOMPARE(window->dialogs.Unscripted(), 0);
-    QCOMPARE(window->dialogs.Unused(), 0);
-    window.reset();
-}
+void WindowTest::cleanup() { CloseAndCheckDialogs(window); }
 
 void WindowTest::outerSizeIncludesFrame()
 {

@@ -1,0 +1,24 @@
+// Reading files: opening a file to load it, and reading its bytes a piece at a time.
+#pragma once
+
+#include "FileHandle.h"
+
+#include <cstddef>
+#include <string>
+
+namespace plenmor::detail {
+
+// Opens an existing regular file for reading, without waiting on a FIFO that has no writer.
+// Fails with "Cannot open file %s" for a name that is not a readable regular file.
+FileHandle OpenForLoading(const std::string& fileName);
+
+// The file's size when asked; 0 when it cannot be told.
+std::size_t FileSize(const FileHandle& file);
+
+// Reads up to `size` bytes into `destination`, at most kLargestTransfer; gives the number read,
+// 0 at the file's end. Fails with "Cannot open file %s" when reading fails, as the open would
+// have: the text would otherwise be silently cut short.
+std::size_t ReadSome(
+    const FileHandle& file, char* destination, std::size_t size, const std::string& fileName);
+
+} // namespace plenmor::detail

@@ -1,0 +1,81 @@
+// Joining files as the add command does, written out piece by piece instead of held in memory.
+#include "JoinStream.h"
+
+#include "FileReading.h"
+
+#include <cstring>
+#include <utility>
+
+namespace plenmor {
+
+namespace {
+
+    constexpr std::string_view kLineBreak = "\r\n";
+
+} // namespace
+
+JoinStream::JoinStream(const CodePage& codePage, ByteWriter write, std::size_t readSize)
+    : normalizer(codePage, readSize)
+    , write(std::move(write))
+{
+}
+
+// The same choice AddTextFile and AppendLines make on the document held in memory.
+JoinStream::Form JoinStream::FormOfNextFile() const
+{
+    if (empty)
+        return Form::Load;
+    return std::string_view(tail, 2) == kLineBreak ? Form::LinesFollowedByBreaks
+                                                   : Form::LinesPrecededByBreaks;
+}
+
+void JoinStream::Write(const char* bytes, std::size_t size)
+{
+    if (size == 0)
+        return;
+    write(std::string_view(bytes, size));
+    empty = false;
+    if (size >= 2) {
+        std::memcpy(tail, bytes + size - 2, 2);
+    } else {
+        tail[0] = tail[1];
+        tail[1] = bytes[0];
+    }
+}
+
+// Lines that follow a document ending without a break go out as CR LF and the file's text
+// without its final CR LF. Whether the text ends with one is known only at its end, so the last
+// two bytes of each piece wait, and go out in front of the next piece (in its head room) or at
+// the end unless they are that final CR LF.
+void JoinStream::Add(const std::string& fileName)
+{
+    const detail::FileHandle file = detail::OpenForLoading(fileName);
+    const Form form = FormOfNextFile();
+    bool anyText = false;
+    char held[2];
+    std::size_t heldCount = 0;
+    normalizer.NormalizeFile(file, fileName, [&](char* piece, std::size_t size) {
+        if (size == 0)
+            return;
+        if (form != Form::LinesPrecededByBreaks) {
+            Write(piece, size);
+        } else {
+            const std::string_view front = anyText ? std::string_view(held, heldCount) : kLineBreak;
+            char* const start = piece - front.size();
+            std::memcpy(start, front.data(), front.size());
+            const std::size_t total = size + front.size();
+            heldCount = 2;
+            std::memcpy(held, start + total - heldCount, heldCount);
+            Write(start, total - heldCount);
+        }
+        anyText = true;
+    });
+    if (!anyText)
+        return;
+    if (form == Form::LinesFollowedByBreaks && std::string_view(tail, 2) != kLineBreak)
+        Write(kLineBreak.data(), kLineBreak.size());
+    if (form == Form::LinesPrecededByBreaks && std::string_view(held, heldCount) != kLineBreak)
+        Write(held, heldCount);
+}
+
+} // namespace plenmor

@@ -1,0 +1,45 @@
+// Normalising the line breaks of a file piece by piece while it is read, in fixed-size buffers.
+#pragma once
+
+#include "CodePage.h"
+#include "FileHandle.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plenmor {
+
+// Reads a file in blocks of a fixed size and hands on its text, with every line break in CR LF
+// form, a piece per block: what LoadTextFile would load, however large the file. The buffers are
+// made once and reused for every block of every file.
+class StreamingNormalizer {
+public:
+    // How much is read at a time unless the caller asks otherwise (tests ask for tiny blocks).
+    // The input and the normalised piece then stay in the processor's second-level cache. Joining
+    // 500 MB into a file (bench/run.sh's data, median processor time of 7 runs) took 380 ms
+    // reading 64 KiB at a time, 330 ms with 256 KiB, and no less with 1 MiB.
+    static constexpr std::size_t kDefaultReadSize = std::size_t { 256 } << 10;
+
+    // Each piece handed on has this many bytes of room before it that the receiver may write.
+    static constexpr std::size_t kHeadRoom = 2;
+
+    using PieceReceiver = std::function<void(char* piece, std::size_t size)>;
+
+    explicit StreamingNormalizer(const CodePage& codePage, std::size_t readSize = kDefaultReadSize);
+
+    // Reads the open file from its start up to its first NUL byte, and no further than the size
+    // it had when this began, and hands the normalised text to `receive` piece by piece (some
+    // pieces may be empty). Fails with "Cannot open file %s" when reading fails.
+    void NormalizeFile(
+        const detail::FileHandle& file, const std::string& fileName, const PieceReceiver& receive);
+
+private:
+    CodePage codePage;
+    std::size_t readSize;
+    std::unique_ptr<char[]> input; // a block read, after the bytes of the one before not yet used
+    std::unique_ptr<char[]> output; // the normalised piece, after the head room
+};
+
+} // namespace plenmor

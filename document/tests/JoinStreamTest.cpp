@@ -1,0 +1,199 @@
+// The streamed join: every carry across the edge of a block read, and random files against the
+// add command's own path through text areas in memory.
+#include "document/JoinStream.h"
+#include "TestSupport.h"
+#include "document/ByteTextArea.h"
+#include "document/TextOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace plenmor {
+namespace {
+
+    using namespace std::string_literals;
+
+    // Large texts are compared by their sizes and the first byte where they part, not by a diff.
+    ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
+    {
+        if (actual == expected)
+            return ::testing::AssertionSuccess();
+        std::size_t at = 0;
+        while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+            ++at;
+        return ::testing::AssertionFailure()
+            << "got " << actual.size() << " bytes, expected " << expected.size()
+            << "; first difference at offset " << at;
+    }
+
+    // Writes the files into the folder and joins them with the given read size.
+    std::string StreamedJoin(const testing::ScratchFolder& folder,
+        const std::vector<std::string>& files, const CodePage& codePage, std::size_t readSize)
+    {
+        std::string joined;
+        JoinStream join(
+            codePage, [&](std::string_view bytes) { joined.append(bytes); }, readSize);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string name = folder.PathOf(std::to_string(i) + ".txt");
+            testing::WriteFile(name, files[i]);
+            join.Add(name);
+        }
+        return joined;
+    }
+
+    // The same files added with AddTextFile to a document in memory, as the window adds them.
+    std::string JoinedInMemory(const testing::ScratchFolder& folder,
+        const std::vector<std::string>& files, const CodePage& codePage)
+    {
+        ByteTextArea document;
+        ByteTextArea buffer;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string name = folder.PathOf(std::to_string(i) + ".txt");
+            testing::WriteFile(name, files[i]);
+            AddTextFile(document, buffer, name, codePage);
+        }
+        return std::string(ReadText(document));
+    }
+
+    std::string Letters(std::size_t count) { return std::string(count, 'a'); }
+
+    std::string Repeated(std::string_view piece, std::size_t times)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i)
+            text.append(piece);
+        return text;
+    }
+
+    struct EdgeCase {
+        const char* name;
+        std::vector<std::string> files;
+        std::string expected;
+    };
+
+    void PrintTo(const EdgeCase& edgeCase, std::ostream* stream) { *stream << edgeCase.name; }
+
+    // The scan's blocks are 64 bytes, so with reads of 64 bytes each edge below falls on the
+    // edge of a read; the other read sizes move it about, down to a byte at a time.
+    const EdgeCase kEdgeCases[] = {
+        { "LeadByteEndsABlockAndTakesTheLfAfterIt", { Letters(63) + "\x81\nb" },
+            Letters(63) + "\x81\nb" },
+        { "LeadByteEndsTheFileAtABlockEdge", { Letters(63) + "\x81", "\nb" },
+            Letters(63) + "\x81\r\n\r\nb" },
+        { "CrEndsABlock", { Letters(63) + "\rb" }, Letters(63) + "\r\nb" },
+        { "CrEndsTheFileAtABlockEdge", { Letters(63) + "\r" }, Letters(63) + "\r\n" },
+        { "CrLfSplitAcrossTheEdge", { Letters(63) + "\r\nb" }, Letters(63) + "\r\nb" },
+        { "LfStartsABlock", { Letters(64) + "\nb" }, Letters(64) + "\r\nb" },
+        { "NulStartsABlock", { Letters(64) + "\0zz\n"s, "b" }, Letters(64) + "\r\nb" },
+        { "NulStartsTheSecondBlockAfterACr", { Letters(63) + "\r\0\n"s }, Letters(63) + "\r\n" },
+        { "OddLeadRunEndsAtTheEdge", { Letters(61) + "\x81\x81\x81\nb" },
+            Letters(61) + "\x81\x81\x81\nb" },
+        { "EvenLeadRunEndsAtTheEdge", { Letters(60) + "\x81\x81\x81\x81\nb" },
+            Letters(60) + "\x81\x81\x81\x81\r\nb" },
+        { "LeadRunFromAnOddOffsetFillsWholeBlocks",
+            { "a" + Repeated("\xD6\xD0", 65) + "\r\n" + "b" },
+            "a" + Repeated("\xD6\xD0", 65) + "\r\nb" },
+        { "OddLeadRunOverTwoWholeBlocks", { "a" + std::string(129, '\x81') + "\n" },
+            "a" + std::string(129, '\x81') + "\n" },
+        { "EvenLeadRunOverTwoWholeBlocks", { "a" + std::string(128, '\x81') + "\n" },
+            "a" + std::string(128, '\x81') + "\r\n" },
+        // Lines appended after a document without a final break: the text's own final break is
+        // dropped, wherever the edge falls.
+        { "AppendedFinalBreakSplitAcrossTheEdge", { "x", Letters(63) + "\r\n" },
+            "x\r\n" + Letters(63) },
+        { "AppendedFinalBreakStartsABlock", { "x", Letters(64) + "\n" }, "x\r\n" + Letters(64) },
+        { "AppendedEmptyLinesAcrossTheEdge", { "x", Repeated("\n", 70) },
+            "x" + Repeated("\r\n", 70) },
+        { "AppendedLinesGetTheirFinalBreak", { "x\n", Letters(64) + "\rb" },
+            "x\r\n" + Letters(64) + "\r\nb\r\n" },
+    };
+
+    class BlockEdges : public ::testing::TestWithParam<EdgeCase> { };
+
+    TEST_P(BlockEdges, CarryAcrossEveryReadSize)
+    {
+        const EdgeCase& edgeCase = GetParam();
+        const CodePage gbk = CodePage::FromName("GBK");
+        const testing::ScratchFolder folder;
+        for (const std::size_t readSize : { 1, 7, 63, 64, 65, 128, 4096 })
+            EXPECT_TRUE(
+                SameBytes(StreamedJoin(folder, edgeCase.files, gbk, readSize), edgeCase.expected))
+                << "read size " << readSize;
+    }
+
+    INSTANTIATE_TEST_SUITE_P(JoinStream, BlockEdges, ::testing::ValuesIn(kEdgeCases),
+        [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+    // Random files with many line breaks, a NUL now and then, and long runs of lead bytes from
+    // random offsets, so that runs cover whole scan blocks and end at odd and even places.
+    class RandomFiles {
+    public:
+        explicit RandomFiles(std::uint32_t seed)
+            : engine(seed)
+        {
+        }
+
+        std::string File()
+        {
+            std::string text;
+            const std::size_t length = Below(6) == 0 ? Below(4) : Below(3000);
+            while (text.size() < length) {
+                const std::size_t kind = Below(100);
+                if (kind < 15)
+                    text.push_back('\r');
+                else if (kind < 30)
+                    text.push_back('\n');
+                else if (kind < 31 && Below(8) == 0)
+                    text.push_back('\0');
+                else if (kind < 36)
+                    text.append(Below(200) + 1, static_cast<char>(0x81 + Below(0x7E)));
+                else if (kind < 70)
+                    text.push_back(static_cast<char>(0x81 + Below(0x7E)));
+                else
+                    text.push_back(static_cast<char>(0x20 + Below(0x5F)));
+            }
+            return text;
+        }
+
+        std::size_t ReadSize() { return Below(3) == 0 ? 64 * (Below(4) + 1) : Below(300) + 1; }
+
+        std::size_t Below(std::size_t bound)
+        {
+            return std::uniform_int_distribution<std::size_t>(0, bound - 1)(engine);
+        }
+
+    private:
+        std::mt19937 engine;
+    };
+
+    TEST(JoinStream, RandomFilesJoinAsTheAddCommandJoinsThem)
+    {
+        const CodePage codePages[] = { CodePage::FromName("GBK"), CodePage::FromName("Shift_JIS"),
+            CodePage::FromName("UTF-8") };
+        const testing::ScratchFolder folder;
+        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+            RandomFiles random(seed);
+            std::vector<std::string> files(random.Below(5) + 1);
+            for (std::string& file : files)
+                file = random.File();
+            const CodePage& codePage = codePages[random.Below(std::size(codePages))];
+            const std::size_t readSize = random.ReadSize();
+            ASSERT_TRUE(SameBytes(StreamedJoin(folder, files, codePage, readSize),
+                JoinedInMemory(folder, files, codePage)))
+                << "seed " << seed << ", read size " << readSize;
+        }
+    }
+
+    TEST(JoinStream, MissingFileFailsAsLoadingDoes)
+    {
+        const testing::ScratchFolder folder;
+        JoinStream join(CodePage::FromName("GBK"), [](std::string_view) {});
+        EXPECT_EQ(testing::FailureOf([&] { join.Add(folder.PathOf("missing.txt")); }),
+            "Cannot open file " + folder.PathOf("missing.txt"));
+    }
+
+} // namespace
+} // namespace plenmor
