@@ -53,6 +53,16 @@ bool IsBreakCharacter(char16_t character)
     return character == u'\n' || character == kParagraphSeparator || character == kLineSeparator;
 }
 
+// The escape of a lone CR or LF: the clipboard holds it as that character, so that pasting it
+// back gives the same byte.
+bool IsCopiedAsCharacter(QStringView text, qsizetype index)
+{
+    const char16_t character = text[index].unicode();
+    return (character == ByteTextCodec::kEscapeBase + u'\r'
+               || character == ByteTextCodec::kEscapeBase + u'\n')
+        && IsEscapeAt(text, index);
+}
+
 QChar EscapeOf(unsigned char byte)
 {
     return QChar(static_cast<char16_t>(ByteTextCodec::kEscapeBase + byte));
@@ -516,10 +526,7 @@ QString ByteTextCodec::FromClipboard(QStringView pasted) const
 QString ByteTextCodec::ToClipboard(QStringView shown)
 {
     const auto changes = [shown](qsizetype index) {
-        const char16_t character = shown[index].unicode();
-        return IsBreakCharacter(character)
-            || ((character == kEscapeBase + u'\r' || character == kEscapeBase + u'\n')
-                && IsEscapeAt(shown, index));
+        return IsBreakCharacter(shown[index].unicode()) || IsCopiedAsCharacter(shown, index);
     };
     qsizetype breaks = 0;
     for (qsizetype index = 0; index < shown.size(); ++index)
@@ -540,6 +547,32 @@ QString ByteTextCodec::ToClipboard(QStringView shown)
     }
     text.append(shown.sliced(runStart));
     return text;
+}
+
+// Line by line: each decoded line has the escapes of a lone CR or LF turned into that character,
+// and its break is written as CR LF. Decoded text never has more units than bytes, nor does a
+// CR LF, so the bytes' length is room enough. Select all + copy of 100 MB: 1.25-1.3 s, against
+// 1.5-1.8 s for ToClipboard(Decode()) in the same runs on a busy two-core machine.
+QString ByteTextCodec::DecodeForClipboard(std::string_view bytes) const
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lineBreak = bytes.find("\r\n", start);
+        const qsizetype lineStart = text.size();
+        AppendLine(text,
+            bytes.substr(start,
+                lineBreak == std::string_view::npos ? std::string_view::npos : lineBreak - start));
+        for (qsizetype index = lineStart; index < text.size(); ++index) {
+            if (IsCopiedAsCharacter(text, index))
+                text[index] = QChar(static_cast<char16_t>(text[index].unicode() - kEscapeBase));
+        }
+        if (lineBreak == std::string_view::npos)
+            return text;
+        text.append(u"\r\n");
+        start = lineBreak + 2;
+    }
 }
 
 bool ByteTextCodec::EndsWithWholeCharacter(std::string_view bytes) const

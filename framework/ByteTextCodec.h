@@ -95,6 +95,9 @@ public:
     // LF as that character, so that pasting it back gives the same bytes.
     static QString ToClipboard(QStringView shown);
 
+    // ToClipboard(Decode(bytes)) in one pass, without the shown form of the whole in between.
+    QString DecodeForClipboard(std::string_view bytes) const;
+
     // Whether `bytes` ends with a whole character, so that bytes written after it decode the same
     // on their own as together with it. False for a text that ends with CR (an LF after it makes
     // a line break) or with a byte that may begin a longer character.

@@ -700,8 +700,8 @@ void TMemo::Copy()
 {
     if (!HasSelection())
         return;
-    QApplication::clipboard()->setText(
-        ByteTextCodec::ToClipboard(ShownText(SelectionStart(), SelectionEnd())));
+    QApplication::clipboard()->setText(codec.DecodeForClipboard(
+        buffer.RangeView(SelectionStart(), SelectionEnd() - SelectionStart())));
 }
 
 void TMemo::Paste()

@@ -308,6 +308,7 @@ void ByteTextCodecTest::copiedTextPastesBackToTheSameBytes_data()
     QTest::newRow("lone cr and lf") << QByteArray("a\rb\nc\n\r");
     QTest::newRow("cr before a break") << QByteArray("a\r\r\nb");
     QTest::newRow("bad bytes") << QByteArray("\x81\n\xFF\x80\x81\r\n");
+    QTest::newRow("escapes of cr and lf after a break") << QByteArray("\r\n\n\r\n\r");
 }
 
 void ByteTextCodecTest::copiedTextPastesBackToTheSameBytes()
@@ -317,6 +318,7 @@ void ByteTextCodecTest::copiedTextPastesBackToTheSameBytes()
 
     const QString copied = ByteTextCodec::ToClipboard(codec.Decode(ViewOf(bytes)));
     QCOMPARE(BytesOf(codec.Encode(codec.FromClipboard(copied))), bytes);
+    QCOMPARE(codec.DecodeForClipboard(ViewOf(bytes)), copied);
 }
 
 void ByteTextCodecTest::codePageWithoutConverterIsReadAsLatin1()
