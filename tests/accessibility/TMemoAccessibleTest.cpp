@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
