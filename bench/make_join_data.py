@@ -78,6 +78,27 @@ def make_files(folder, files, total_bytes, seed):
             stream.write(data)
 
 
+def generate_once(folder, script, settings, make):
+    """Calls make() to fill `folder` afresh, unless the folder already holds files made with the
+    same settings by the same script (the file `script`)."""
+    with open(script, "rb") as stream:
+        digest = hashlib.sha256(stream.read()).hexdigest()
+    stamp = "%s %s\n" % (digest, " ".join("%s=%s" % item for item in settings.items()))
+    stamp_path = os.path.join(folder, ".stamp")
+    try:
+        with open(stamp_path) as stream:
+            if stream.read() == stamp:
+                return
+    except FileNotFoundError:
+        pass
+
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    make()
+    with open(stamp_path, "w") as stream:
+        stream.write(stamp)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder")
@@ -86,25 +107,14 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     arguments = parser.parse_args()
 
-    with open(__file__, "rb") as stream:
-        script = hashlib.sha256(stream.read()).hexdigest()
-    stamp = "%s files=%d total-mb=%d seed=%d\n" % (
-        script, arguments.files, arguments.total_mb, arguments.seed)
-    stamp_path = os.path.join(arguments.folder, ".stamp")
-    try:
-        with open(stamp_path) as stream:
-            if stream.read() == stamp:
-                return 0
-    except FileNotFoundError:
-        pass
+    def make():
+        print("generating %d files, about %d MB, in %s" % (
+            arguments.files, arguments.total_mb, arguments.folder), file=sys.stderr)
+        make_files(arguments.folder, arguments.files, arguments.total_mb * 1000 * 1000,
+            arguments.seed)
 
-    shutil.rmtree(arguments.folder, ignore_errors=True)
-    os.makedirs(arguments.folder)
-    print("generating %d files, about %d MB, in %s" % (
-        arguments.files, arguments.total_mb, arguments.folder), file=sys.stderr)
-    make_files(arguments.folder, arguments.files, arguments.total_mb * 1000 * 1000, arguments.seed)
-    with open(stamp_path, "w") as stream:
-        stream.write(stamp)
+    settings = {"files": arguments.files, "total-mb": arguments.total_mb, "seed": arguments.seed}
+    generate_once(arguments.folder, __file__, settings, make)
     return 0
 
 

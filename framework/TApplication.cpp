@@ -4,6 +4,7 @@
 #include "CodePageText.h"
 #include "Dialogs.h"
 #include "TForm.h"
+#include "TMemoAccessible.h"
 
 #include "document/TextError.h"
 
@@ -20,6 +21,7 @@ TApplication::TApplication(int& argc, char** argv, plenmor::CodePage codePage)
     , codePage(std::move(codePage))
 {
     Application = this;
+    InstallMemoAccessibility();
     InstallQtTranslations();
 }
 

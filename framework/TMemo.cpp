@@ -1,5 +1,6 @@
 // The multi-line text area: holds the code page's bytes exactly and shows them decoded.
 #include "TMemo.h"
+#include "TMemoAccessible.h"
 
 #include "DroppedFiles.h"
 
@@ -125,9 +126,11 @@ void TMemo::AppendJoined(std::string_view first, std::string_view second)
     if (first.empty() && second.empty())
         return;
     const Position end = buffer.Length();
+    const std::uint64_t revision = buffer.Revision();
     buffer.AppendJoined(first, second);
     // Only the line the bytes join onto and the lines after it are new.
     layout.Edited(end, 0, buffer.Length() - end);
+    NoteMemoEdit(*this, end, 0, buffer.Length() - end, revision);
     AfterWholeChange(true);
 }
 
@@ -590,6 +593,7 @@ void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun r
     const bool escapeAfter = layout.IsEscape(end);
     const auto how = merge ? plenmor::EditBuffer::UndoMerge::WithPrevious
                            : plenmor::EditBuffer::UndoMerge::NewStep;
+    const std::uint64_t revision = buffer.Revision();
     if (end > start && !bytes.empty())
         buffer.Replace(start, end - start, bytes);
     else if (end > start)
@@ -597,6 +601,7 @@ void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun r
     else
         buffer.Insert(start, bytes, how);
     layout.Edited(start, end - start, static_cast<Position>(bytes.size()));
+    NoteMemoEdit(*this, start, end - start, static_cast<Position>(bytes.size()), revision);
     // Escapes beside the edit stay escapes.
     if (escapeBefore)
         layout.Separate(start);
@@ -1291,10 +1296,7 @@ void TMemo::DrawEscapes(QPainter& painter, const LaidOutPiece& laidOut, QPointF 
 // --- Accessibility ---
 
 // Positions for assistive technology count the units of the shown text before them.
-int TMemo::AccessibleOffset(Position position) const
-{
-    return static_cast<int>(ShownText(0, position).size());
-}
+int TMemo::AccessibleOffset(Position position) const { return AccessibleOffsetOf(*this, position); }
 
 void TMemo::NotifyCaret(bool selectionChanged)
 {
