@@ -250,9 +250,9 @@ ModelFigures ModelAdd(const std::string& first, const std::string& added)
     for (int run = 0; run < 3; ++run) {
         plenmor::ByteTextArea document;
         plenmor::ByteTextArea buffer;
-        plenmor::AddTextFile(document, buffer, first);
+        plenmor::AddTextFile(document, buffer, first, Application->CodePage());
         const Clock::time_point start = Clock::now();
-        plenmor::AddTextFile(document, buffer, added);
+        plenmor::AddTextFile(document, buffer, added, Application->CodePage());
         runs.push_back(SecondsSince(start));
         figures.documentBytes = document.Text().size();
     }
@@ -509,8 +509,7 @@ void RunPaste(Bench& bench)
 int main(int argc, char* argv[])
 {
     std::setlocale(LC_ALL, "");
-    plenmor::CodePage::System();
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, plenmor::CodePage::FromLocale());
     application.SetTitle(QStringLiteral("Plenmor"));
     const Options options = ParseOptions(QCoreApplication::arguments());
 
