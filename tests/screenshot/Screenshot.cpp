@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -23,18 +25,40 @@ namespace {
 // the others with CR LF and without one, so the joined document shows how lines are appended.
 struct SampleFile {
     const char* name;
-    QString text;
+    QStringList lines;
+    std::string_view lineBreak;
+    bool finalBreak;
 };
 
 const SampleFile sampleFiles[] = {
     { "chunxiao.txt",
-        QStringLiteral("春晓　孟浩然\n春眠不觉晓，处处闻啼鸟。\n夜来风雨声，花落知多少。\n") },
+        { QStringLiteral("春晓　孟浩然"), QStringLiteral("春眠不觉晓，处处闻啼鸟。"),
+            QStringLiteral("夜来风雨声，花落知多少。") },
+        "\n", true },
     { "jingyesi.txt",
-        QStringLiteral("静夜思　李白\r\n床前明月光，疑是地上霜。\r\n举头望明月，低头思故乡。") },
+        { QStringLiteral("静夜思　李白"), QStringLiteral("床前明月光，疑是地上霜。"),
+            QStringLiteral("举头望明月，低头思故乡。") },
+        "\r\n", false },
     { "dengguanquelou.txt",
-        QStringLiteral(
-            "登鹳雀楼　王之涣\r\n白日依山尽，黄河入海流。\r\n欲穷千里目，更上一层楼。") },
+        { QStringLiteral("登鹳雀楼　王之涣"), QStringLiteral("白日依山尽，黄河入海流。"),
+            QStringLiteral("欲穷千里目，更上一层楼。") },
+        "\r\n", false },
 };
+
+// The file's bytes: each line in the code page, with the file's own line breaks (encoding a
+// whole text would turn every '\n' into CR LF).
+std::string SampleBytes(const SampleFile& sample, const plenmor::CodePage& codePage)
+{
+    std::string bytes;
+    for (qsizetype i = 0; i < sample.lines.size(); ++i) {
+        if (i > 0)
+            bytes.append(sample.lineBreak);
+        bytes.append(ToCodePage(sample.lines[i], codePage));
+    }
+    if (sample.finalBreak)
+        bytes.append(sample.lineBreak);
+    return bytes;
+}
 
 void WriteFile(const QString& path, const std::string& bytes)
 {
@@ -52,7 +76,7 @@ void AddSampleFiles(const plenmor::CodePage& codePage)
         throw std::runtime_error("cannot make a temporary folder");
     for (const SampleFile& sample : sampleFiles) {
         const QString path = folder.filePath(QString::fromLatin1(sample.name));
-        WriteFile(path, ToCodePage(sample.text, codePage));
+        WriteFile(path, SampleBytes(sample, codePage));
         plenmor::AddTextFile(*Form1->RzRichEdit1, *Form1->RzRichEdit2,
             QFile::encodeName(path).toStdString(), codePage);
     }
