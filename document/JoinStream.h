@@ -15,6 +15,15 @@ namespace plenmor {
 // stays the same however large the files. It holds no capacity limit either.
 class JoinStream {
 public:
+    // Called on the joining thread with each piece as soon as it is ready. Handing the pieces
+    // to a second thread that only writes (copied into a ring of three 1 MiB buffers), so that
+    // the kernel's copy of one block overlaps reading and normalising the next, was measured
+    // and left out. On bench/run.sh's data (9 paired runs, medians, 2 processors), joining into
+    // a file took 2.53 s against 0.65 s single-threaded at a load average of 8.5 (cat: 0.49 s),
+    // and 0.94 s against 0.35 s at a load of 2.2 (cat: 0.22 s); into /dev/null 0.50 against
+    // 0.42 s and 0.26 against 0.22 s. Only a few threaded runs were faster (0.28-0.31 s into a
+    // file); most spent four fifths of their time in the kernel copying the bytes into the page
+    // cache, which the same ring written from the joining thread rarely did.
     using ByteWriter = std::function<void(std::string_view)>;
 
     JoinStream(const CodePage& codePage, ByteWriter write,
