@@ -267,12 +267,13 @@ void EditBuffer::Replace(Position start, Position length, std::string_view bytes
     Changed();
 }
 
-void EditBuffer::PrepareEditAt(Position position)
+bool EditBuffer::PrepareEditAt(Position position, Position most)
 {
-    assert(position >= 0 && position <= Length());
+    assert(position >= 0 && position <= Length() && most > 0);
     text.EnsureRoomAt(kTypingRoom, position);
-    text.MoveGapTo(position);
-    lines.PrepareInsertAfter(LineOf(position));
+    const bool textReady = text.MoveGapToward(position, most);
+    const Line starts = std::max<Line>(1, most / static_cast<Line>(sizeof(Position)));
+    return lines.PrepareInsertAfter(LineOf(position), starts) && textReady;
 }
 
 void EditBuffer::BeginUndoGroup() noexcept { history.BeginGroup(); }

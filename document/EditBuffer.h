@@ -87,9 +87,10 @@ public:
     // Gets ready for edits at `position` ahead of time: moves the gap there and makes room
     // for typing, so that the next edit there costs microseconds even in a text of 100 MB. For
     // the view to call when the caret has jumped far (a load, Ctrl+Home, a click far away) and
-    // time allows. Changes neither the text nor the revision. May throw std::bad_alloc, the
-    // buffer staying as it was.
-    void PrepareEditAt(Position position);
+    // time allows. A call moves at most `most` (> 0) bytes of the text and as many of the line
+    // index, so that it can be done in short steps between other work; true once ready. Changes
+    // neither the text nor the revision. May throw std::bad_alloc, the buffer staying as it was.
+    bool PrepareEditAt(Position position, Position most = PTRDIFF_MAX);
 
     // Writes of the text operations: NOT undoable; each one ends the history (undo and redo
     // emptied), so the user's undo can never take back a load, append or clear.

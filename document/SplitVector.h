@@ -142,6 +142,15 @@ public:
         GapTo(position);
     }
 
+    // Moves the gap toward `position` by at most `most` (> 0) elements; true once it is there.
+    bool MoveGapToward(std::ptrdiff_t position, std::ptrdiff_t most) noexcept
+    {
+        assert(position >= 0 && position <= lengthBody && most > 0);
+        GapTo(position < part1Length ? part1Length - std::min(most, part1Length - position)
+                                     : part1Length + std::min(most, position - part1Length));
+        return part1Length == position;
+    }
+
     // Moves the gap to the end and gives all the elements, contiguous.
     T* Data() noexcept
     {

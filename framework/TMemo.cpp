@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 using plenmor::Position;
@@ -1160,6 +1161,10 @@ void TMemo::timerEvent(QTimerEvent* event)
             dragScroll.stop();
         return;
     }
+    if (event->timerId() == prepareEdit.timerId()) {
+        PrepareEdit();
+        return;
+    }
     if (event->timerId() != blink.timerId()) {
         QFrame::timerEvent(event);
         return;
@@ -1300,6 +1305,8 @@ int TMemo::AccessibleOffset(Position position) const { return AccessibleOffsetOf
 
 void TMemo::NotifyCaret(bool selectionChanged)
 {
+    // Once the move is shown, the buffer gets ready for an edit where the caret came to rest.
+    prepareEdit.start(0, this);
     // An input method's candidate window follows the caret.
     if (hasFocus())
         updateMicroFocus();
@@ -1317,4 +1324,23 @@ void TMemo::NotifyCaret(bool selectionChanged)
     }
     QAccessibleTextCursorEvent moved(this, caretOffset);
     QAccessible::updateAccessibility(&moved);
+}
+
+// --- Getting ready for the next edit ---
+
+// The first edit far from the last one moves the bytes between them, up to the whole text (the
+// first key at the start of a 100 MB document after it was added took 20-80 ms). Done here, in
+// steps once the events of a caret move are handled, the key then costs microseconds; a key
+// that comes first pays what is left of the move. An edit replaces the selection from its start.
+// A step of 4 MiB takes a millisecond or two, so that keys and paints go on between steps.
+void TMemo::PrepareEdit()
+{
+    constexpr Position kPrepareStep = Position { 4 } << 20;
+    try {
+        if (buffer.PrepareEditAt(SelectionStart(), kPrepareStep))
+            prepareEdit.stop();
+    } catch (const std::bad_alloc&) {
+        // No room to spare now: the edit makes its own room, or reports that it cannot.
+        prepareEdit.stop();
+    }
 }

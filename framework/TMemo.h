@@ -186,6 +186,7 @@ private:
     plenmor::Position SelectionEnd() const { return std::max(caret, anchor); }
     int AccessibleOffset(plenmor::Position position) const;
     void NotifyCaret(bool selectionChanged);
+    void PrepareEdit();
 
     plenmor::CodePage codePage;
     ByteTextCodec codec;
@@ -218,5 +219,8 @@ private:
     bool selecting = false; // the left button is down, selecting
     QPoint dragPoint; // where the selecting pointer was last
     QBasicTimer dragScroll;
+    // Runs after a caret move, while the events are handled, to get the buffer ready for an edit
+    // there.
+    QBasicTimer prepareEdit;
     std::optional<plenmor::Position> dropCaret;
 };

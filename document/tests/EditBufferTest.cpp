@@ -565,9 +565,12 @@ namespace {
                     redo.clear();
                 }
                 break;
-            case 11: { // readying for an edit changes nothing that can be read
+            case 11: { // readying for an edit, whole or in steps, changes nothing that can be read
                 const std::uint64_t revision = buffer.Revision();
-                buffer.PrepareEditAt(at);
+                if (Below(2) == 0)
+                    buffer.PrepareEditAt(at);
+                else
+                    buffer.PrepareEditAt(at, 1 + Below(16));
                 EXPECT_EQ(buffer.Revision(), revision);
                 break;
             }
