@@ -468,8 +468,8 @@ void RunDocument(Bench& bench)
         QTest::keyClick(&bench.memo, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&bench.memo, Qt::Key_C, Qt::ControlModifier);
     });
-    if (static_cast<std::size_t>(QGuiApplication::clipboard()->text().size())
-        < bench.memo.Text().size() / 2)
+    // The length, not Text(): that would make the text whole before the export is timed.
+    if (QGuiApplication::clipboard()->text().size() < bench.memo.Buffer().Length() / 2)
         Fail("the copy did not reach the clipboard");
     RowAgainstTarget("select all + copy", copy, 2);
     ReportExport(bench);

@@ -134,6 +134,13 @@ std::string_view EditBuffer::Text() const
     return { text.Data(), static_cast<std::size_t>(Length()) };
 }
 
+std::array<std::string_view, 2> EditBuffer::Pieces() const
+{
+    const auto [before, after] = text.Parts();
+    return { std::string_view(before.first, static_cast<std::size_t>(before.second)),
+        std::string_view(after.first, static_cast<std::size_t>(after.second)) };
+}
+
 Position EditBuffer::LineEnd(Line line) const noexcept
 {
     return line + 1 < LineCount() ? LineStart(line + 1) - 2 : Length();

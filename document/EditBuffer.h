@@ -5,6 +5,7 @@
 #include "SplitVector.h"
 #include "UndoHistory.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,9 @@ public:
     // The whole text; closes the gap. Valid until the next change (later RangeViews then move
     // nothing).
     std::string_view Text() const;
+    // The whole text as it lies, the bytes before the gap and those after it; moves nothing.
+    // Valid until the next change or the next reader that moves the gap.
+    std::array<std::string_view, 2> Pieces() const;
 
     // >= 1
     Line LineCount() const noexcept { return lines.Count(); }

@@ -151,6 +151,15 @@ public:
         return part1Length == position;
     }
 
+    // The elements before the gap and those after it, each as its first element and count.
+    std::pair<std::pair<const T*, std::ptrdiff_t>, std::pair<const T*, std::ptrdiff_t>>
+    Parts() const noexcept
+    {
+        const T* const data = body.data();
+        return { { data, part1Length },
+            { data + part1Length + gapLength, lengthBody - part1Length } };
+    }
+
     // Moves the gap to the end and gives all the elements, contiguous.
     T* Data() noexcept
     {

@@ -102,6 +102,8 @@ QRectF TMemo::TextRect() const
 
 std::string_view TMemo::Text() const { return buffer.Text(); }
 
+std::array<std::string_view, 2> TMemo::TextPieces() const { return buffer.Pieces(); }
+
 std::size_t TMemo::Capacity() const { return capacity; }
 
 void TMemo::SetCapacity(std::size_t bytes) { capacity = bytes; }

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
 
     // plenmor::TextArea
     std::string_view Text() const override;
+    // The bytes on either side of the place of the last edit, as they lie.
+    std::array<std::string_view, 2> TextPieces() const override;
     std::size_t Capacity() const override;
     // Caret at the start, nothing selected, no undo history.
     void ReplaceText(std::string text) override;

@@ -456,8 +456,9 @@ namespace {
         EXPECT_EQ(result, "undone redone");
     }
 
-    // Random edits, undos and redos against a plain string; after each step the text, every line
-    // start and every position's line must agree with it.
+    // Random edits, undos and redos against a plain string; after each step the text (as it lies
+    // in two pieces, and made whole), every line start and every position's line must agree
+    // with it.
     class RandomEdits {
     public:
         explicit RandomEdits(std::uint64_t seed)
@@ -470,6 +471,9 @@ namespace {
             for (int step = 0; step < steps; ++step) {
                 SCOPED_TRACE(::testing::Message() << "step " << step);
                 Apply(Below(13));
+                // The pieces as they lie first: Text() then closes the gap.
+                const auto [before, after] = buffer.Pieces();
+                ASSERT_EQ(std::string(before) + std::string(after), model);
                 ASSERT_EQ(buffer.Text(), model);
                 ExpectIndexMatches(buffer, model);
                 if (::testing::Test::HasFatalFailure())
