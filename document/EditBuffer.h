@@ -87,6 +87,10 @@ public:
     };
     ChangedRange Undo();
     ChangedRange Redo();
+    // The stretch [start, end) of the text as it is now that Undo() or Redo() would replace (by
+    // what then lies in the range they return), without doing it. Precondition Can*().
+    ChangedRange ToUndo() const noexcept;
+    ChangedRange ToRedo() const noexcept;
 
     // Gets ready for edits at `position` ahead of time: moves the gap there and makes room
     // for typing, so that the next edit there costs microseconds even in a text of 100 MB. For
@@ -120,6 +124,9 @@ private:
     // Takes the new text whose storage `text` already holds (or a fresh one) with its index.
     void ReplaceAll(SplitVector<char, std::string>&& newText);
     void EndHistory() noexcept;
+    template <typename Inserting, typename Erasing>
+    ChangedRange StepEdits(bool undo, Inserting&& insert, Erasing&& erase) const;
+    ChangedRange StepTarget(bool undo) const noexcept;
     bool Holds(std::string_view bytes) const noexcept;
     void Changed() noexcept { ++revision; }
 

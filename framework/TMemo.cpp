@@ -733,7 +733,7 @@ void TMemo::Undo()
 {
     if (!buffer.CanUndo())
         return;
-    const Position before = buffer.Length();
+    const HistoryStepStart before = BeforeHistoryStep(buffer.ToUndo());
     AfterHistoryStep(before, buffer.Undo());
 }
 
@@ -741,16 +741,28 @@ void TMemo::Redo()
 {
     if (!buffer.CanRedo())
         return;
-    const Position before = buffer.Length();
+    const HistoryStepStart before = BeforeHistoryStep(buffer.ToRedo());
     AfterHistoryStep(before, buffer.Redo());
+}
+
+// What an undo or redo step that replaces `replaced` needs to tell of the text before it.
+TMemo::HistoryStepStart TMemo::BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const
+{
+    HistoryStepStart start;
+    start.length = buffer.Length();
+    start.revision = buffer.Revision();
+    if (QAccessible::isActive() && replaced.end > replaced.start)
+        start.removedText = ShownText(replaced.start, replaced.end);
+    return start;
 }
 
 // An undo or redo step changed one stretch of the text: what is now [start, end) took the place
 // of bytes as many fewer or more as the length changed by. The caret goes after it.
-void TMemo::AfterHistoryStep(Position lengthBefore, plenmor::EditBuffer::ChangedRange changed)
+void TMemo::AfterHistoryStep(
+    const HistoryStepStart& before, plenmor::EditBuffer::ChangedRange changed)
 {
     const Position inserted = changed.end - changed.start;
-    const Position removed = inserted - (buffer.Length() - lengthBefore);
+    const Position removed = inserted - (buffer.Length() - before.length);
     lastRun = EditRun::None;
     if (changed.start < 0 || removed < 0 || changed.end > buffer.Length()) {
         // Not one stretch: everything is laid out afresh.
@@ -765,7 +777,8 @@ void TMemo::AfterHistoryStep(Position lengthBefore, plenmor::EditBuffer::Changed
         return;
     }
     layout.Edited(changed.start, removed, inserted);
-    AfterEdit(changed.start, removed, inserted, {});
+    NoteMemoEdit(*this, changed.start, removed, inserted, before.revision);
+    AfterEdit(changed.start, removed, inserted, before.removedText);
     caret = anchor = Snapped(caret);
 }
 

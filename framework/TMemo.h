@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,8 +145,15 @@ private:
     void AfterEdit(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
         const QString& removedText);
     void AfterWholeChange(bool caretAtEnd);
+    // The text as an undo or redo step found it.
+    struct HistoryStepStart {
+        plenmor::Position length = 0;
+        std::uint64_t revision = 0;
+        QString removedText; // as shown, when assistive technology listens
+    };
+    HistoryStepStart BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const;
     void AfterHistoryStep(
-        plenmor::Position lengthBefore, plenmor::EditBuffer::ChangedRange changed);
+        const HistoryStepStart& before, plenmor::EditBuffer::ChangedRange changed);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
     std::string BytesFromClipboard(const QString& pasted) const;
     bool HandleEditingKey(QKeyEvent* event);

@@ -610,10 +610,22 @@ namespace {
             std::vector<std::pair<std::string, std::string>>& to, const BufferStep& step)
         {
             const std::string before = model;
-            model = &from == &undo ? from.back().first : from.back().second;
+            const bool undoing = &from == &undo;
+            const EditBuffer::ChangedRange target = undoing ? buffer.ToUndo() : buffer.ToRedo();
+            model = undoing ? from.back().first : from.back().second;
             to.push_back(from.back());
             from.pop_back();
-            ExpectChangedRange(before, step());
+            const EditBuffer::ChangedRange range = step();
+            ExpectChangedRange(before, range);
+            // What the step was to replace, replaced by what it left changed, is the new text.
+            ASSERT_LE(0, target.start);
+            ASSERT_LE(target.start, target.end);
+            ASSERT_LE(static_cast<std::size_t>(target.end), before.size());
+            EXPECT_EQ(model,
+                before.substr(0, static_cast<std::size_t>(target.start))
+                    + model.substr(static_cast<std::size_t>(range.start),
+                        static_cast<std::size_t>(range.end - range.start))
+                    + before.substr(static_cast<std::size_t>(target.end)));
         }
 
         // Outside the reported range the text is as it was before the step.
