@@ -445,15 +445,21 @@ void ReportScreenReader(Bench& bench, const std::string& where)
         = QAccessible::queryAccessibleInterface(&bench.memo)->textInterface();
     const std::string measure = "screen reader, counted afresh: caret and line at the " + where;
     QString line;
-    const double seconds = bench.watchdog.Time(measure, [&] {
+    const auto ask = [&] {
         const int caret = text->cursorPosition();
         int start = 0;
         int end = 0;
         line = text->textAtOffset(caret - 1, QAccessible::LineBoundary, &start, &end);
-    });
+    };
+    const double seconds = bench.watchdog.Time(measure, ask);
     if (line.isEmpty())
         Fail("the screen reader's line is empty");
     PrintRow(measure, Milliseconds(seconds), "-", "-", "-", "(no target)");
+    // An undo of that key changes one line: what was counted of the others is kept.
+    QTest::keyClick(&bench.memo, Qt::Key_Z, Qt::ControlModifier);
+    const std::string afterUndo = "screen reader after an undo: caret and line at the " + where;
+    PrintRow(
+        afterUndo, Milliseconds(bench.watchdog.Time(afterUndo, ask)), "-", "-", "-", "(no target)");
 }
 
 void RunDocument(Bench& bench)
@@ -468,8 +474,8 @@ void RunDocument(Bench& bench)
         QTest::keyClick(&bench.memo, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&bench.memo, Qt::Key_C, Qt::ControlModifier);
     });
-    if (static_cast<std::size_t>(QGuiApplication::clipboard()->text().size())
-        < bench.memo.Text().size() / 2)
+    // The length, not Text(): that would make the text whole before the export is timed.
+    if (QGuiApplication::clipboard()->text().size() < bench.memo.Buffer().Length() / 2)
         Fail("the copy did not reach the clipboard");
     RowAgainstTarget("select all + copy", copy, 2);
     ReportExport(bench);

@@ -134,6 +134,13 @@ std::string_view EditBuffer::Text() const
     return { text.Data(), static_cast<std::size_t>(Length()) };
 }
 
+std::array<std::string_view, 2> EditBuffer::Pieces() const
+{
+    const auto [before, after] = text.Parts();
+    return { std::string_view(before.first, static_cast<std::size_t>(before.second)),
+        std::string_view(after.first, static_cast<std::size_t>(after.second)) };
+}
+
 Position EditBuffer::LineEnd(Line line) const noexcept
 {
     return line + 1 < LineCount() ? LineStart(line + 1) - 2 : Length();
@@ -267,12 +274,13 @@ void EditBuffer::Replace(Position start, Position length, std::string_view bytes
     Changed();
 }
 
-void EditBuffer::PrepareEditAt(Position position)
+bool EditBuffer::PrepareEditAt(Position position, Position most)
 {
-    assert(position >= 0 && position <= Length());
+    assert(position >= 0 && position <= Length() && most > 0);
     text.EnsureRoomAt(kTypingRoom, position);
-    text.MoveGapTo(position);
-    lines.PrepareInsertAfter(LineOf(position));
+    const bool textReady = text.MoveGapToward(position, most);
+    const Line starts = std::max<Line>(1, most / static_cast<Line>(sizeof(Position)));
+    return lines.PrepareInsertAfter(LineOf(position), starts) && textReady;
 }
 
 void EditBuffer::BeginUndoGroup() noexcept { history.BeginGroup(); }
@@ -284,43 +292,74 @@ void EditBuffer::EndUndoGroup() noexcept
         history.Seal();
 }
 
+// The raw edits that undo (`undo`) or redo a step, handed to `insert` and `erase` in the order
+// they are to be made; returns the hull of the places they change.
+template <typename Inserting, typename Erasing>
+EditBuffer::ChangedRange EditBuffer::StepEdits(bool undo, Inserting&& insert, Erasing&& erase) const
+{
+    ChangeHull hull;
+    const std::span<const UndoAction> step = undo ? history.StepToUndo() : history.StepToRedo();
+    const auto apply = [&](const UndoAction& action) {
+        const auto length = static_cast<Position>(action.bytes.size());
+        if ((action.kind == UndoAction::Kind::Insert) != undo) {
+            insert(action.position, action.bytes);
+            hull.Inserted(action.position, length);
+        } else {
+            erase(action.position, length);
+            hull.Erased(action.position, length);
+        }
+    };
+    if (undo)
+        std::for_each(step.rbegin(), step.rend(), apply);
+    else
+        std::for_each(step.begin(), step.end(), apply);
+    return hull.Range();
+}
+
 EditBuffer::ChangedRange EditBuffer::Undo()
 {
     assert(CanUndo() && !history.InGroup());
-    ChangeHull hull;
-    const std::span<const UndoAction> step = history.StepToUndo();
-    for (auto action = step.rbegin(); action != step.rend(); ++action) {
-        const auto length = static_cast<Position>(action->bytes.size());
-        if (action->kind == UndoAction::Kind::Insert) {
-            EraseBytes(action->position, length);
-            hull.Erased(action->position, length);
-        } else {
-            InsertBytes(action->position, action->bytes);
-            hull.Inserted(action->position, length);
-        }
-    }
+    const ChangedRange changed = StepEdits(
+        true, [this](Position at, std::string_view bytes) { InsertBytes(at, bytes); },
+        [this](Position start, Position length) { EraseBytes(start, length); });
     history.Undone();
     Changed();
-    return hull.Range();
+    return changed;
 }
 
 EditBuffer::ChangedRange EditBuffer::Redo()
 {
     assert(CanRedo() && !history.InGroup());
-    ChangeHull hull;
-    for (const UndoAction& action : history.StepToRedo()) {
-        const auto length = static_cast<Position>(action.bytes.size());
-        if (action.kind == UndoAction::Kind::Insert) {
-            InsertBytes(action.position, action.bytes);
-            hull.Inserted(action.position, length);
-        } else {
-            EraseBytes(action.position, length);
-            hull.Erased(action.position, length);
-        }
-    }
+    const ChangedRange changed = StepEdits(
+        false, [this](Position at, std::string_view bytes) { InsertBytes(at, bytes); },
+        [this](Position start, Position length) { EraseBytes(start, length); });
     history.Redone();
     Changed();
-    return hull.Range();
+    return changed;
+}
+
+// What the step leaves changed, less what it adds to the length, is what it replaces.
+EditBuffer::ChangedRange EditBuffer::StepTarget(bool undo) const noexcept
+{
+    Position added = 0;
+    const ChangedRange changed = StepEdits(
+        undo,
+        [&added](
+            Position, std::string_view bytes) { added += static_cast<Position>(bytes.size()); },
+        [&added](Position, Position length) { added -= length; });
+    return { changed.start, changed.end - added };
+}
+
+EditBuffer::ChangedRange EditBuffer::ToUndo() const noexcept
+{
+    assert(CanUndo());
+    return StepTarget(true);
+}
+
+EditBuffer::ChangedRange EditBuffer::ToRedo() const noexcept
+{
+    assert(CanRedo());
+    return StepTarget(false);
 }
 
 void EditBuffer::ReplaceAll(SplitVector<char, std::string>&& newText)

@@ -5,6 +5,7 @@
 #include "SplitVector.h"
 #include "UndoHistory.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,9 @@ public:
     // The whole text; closes the gap. Valid until the next change (later RangeViews then move
     // nothing).
     std::string_view Text() const;
+    // The whole text as it lies, the bytes before the gap and those after it; moves nothing.
+    // Valid until the next change or the next reader that moves the gap.
+    std::array<std::string_view, 2> Pieces() const;
 
     // >= 1
     Line LineCount() const noexcept { return lines.Count(); }
@@ -83,13 +87,18 @@ public:
     };
     ChangedRange Undo();
     ChangedRange Redo();
+    // The stretch [start, end) of the text as it is now that Undo() or Redo() would replace (by
+    // what then lies in the range they return), without doing it. Precondition Can*().
+    ChangedRange ToUndo() const noexcept;
+    ChangedRange ToRedo() const noexcept;
 
     // Gets ready for edits at `position` ahead of time: moves the gap there and makes room
     // for typing, so that the next edit there costs microseconds even in a text of 100 MB. For
     // the view to call when the caret has jumped far (a load, Ctrl+Home, a click far away) and
-    // time allows. Changes neither the text nor the revision. May throw std::bad_alloc, the
-    // buffer staying as it was.
-    void PrepareEditAt(Position position);
+    // time allows. A call moves at most `most` (> 0) bytes of the text and as many of the line
+    // index, so that it can be done in short steps between other work; true once ready. Changes
+    // neither the text nor the revision. May throw std::bad_alloc, the buffer staying as it was.
+    bool PrepareEditAt(Position position, Position most = PTRDIFF_MAX);
 
     // Writes of the text operations: NOT undoable; each one ends the history (undo and redo
     // emptied), so the user's undo can never take back a load, append or clear.
@@ -115,6 +124,9 @@ private:
     // Takes the new text whose storage `text` already holds (or a fresh one) with its index.
     void ReplaceAll(SplitVector<char, std::string>&& newText);
     void EndHistory() noexcept;
+    template <typename Inserting, typename Erasing>
+    ChangedRange StepEdits(bool undo, Inserting&& insert, Erasing&& erase) const;
+    ChangedRange StepTarget(bool undo) const noexcept;
     bool Holds(std::string_view bytes) const noexcept;
     void Changed() noexcept { ++revision; }
 

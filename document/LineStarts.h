@@ -40,7 +40,11 @@ public:
     void EnsureExactRoom(Line count) { starts.EnsureExactRoom(count); }
 
     // Readies the index for lines inserted after line `line`: the ones after it move nothing.
-    void PrepareInsertAfter(Line line) noexcept { starts.MoveGapTo(line); }
+    // Moves at most `most` (> 0) entries a call; true once ready.
+    bool PrepareInsertAfter(Line line, Line most) noexcept
+    {
+        return starts.MoveGapToward(line, most);
+    }
 
     // Inserts lines starting at `positions[0 .. count)` (increasing, in the text as it will be
     // once the edit is done) before line `line` (1 <= line <= Count()).

@@ -142,6 +142,24 @@ public:
         GapTo(position);
     }
 
+    // Moves the gap toward `position` by at most `most` (> 0) elements; true once it is there.
+    bool MoveGapToward(std::ptrdiff_t position, std::ptrdiff_t most) noexcept
+    {
+        assert(position >= 0 && position <= lengthBody && most > 0);
+        GapTo(position < part1Length ? part1Length - std::min(most, part1Length - position)
+                                     : part1Length + std::min(most, position - part1Length));
+        return part1Length == position;
+    }
+
+    // The elements before the gap and those after it, each as its first element and count.
+    std::pair<std::pair<const T*, std::ptrdiff_t>, std::pair<const T*, std::ptrdiff_t>>
+    Parts() const noexcept
+    {
+        const T* const data = body.data();
+        return { { data, part1Length },
+            { data + part1Length + gapLength, lengthBody - part1Length } };
+    }
+
     // Moves the gap to the end and gives all the elements, contiguous.
     T* Data() noexcept
     {

@@ -1,6 +1,7 @@
 // The byte interface of a text area: what the text operations ask of whatever holds a text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ public:
 
     // The whole text exactly as held. The view stays valid until the next change of the text.
     virtual std::string_view Text() const = 0;
+
+    // The same text as pieces that follow one another, for a reader that goes through it in
+    // order: an area that holds its text in parts gives them as they lie, instead of first
+    // making the text contiguous as Text() does. Valid until the next change of the text.
+    virtual std::array<std::string_view, 2> TextPieces() const { return { Text(), {} }; }
 
     // The most bytes the text may ever hold.
     virtual std::size_t Capacity() const = 0;

@@ -72,7 +72,8 @@ void SaveTextFile(const TextArea& area, const std::string& fileName)
 {
     detail::ReportingOutOfMemory([&] {
         detail::FileReplacement file(fileName);
-        file.Write(ReadText(area));
+        for (const std::string_view piece : area.TextPieces())
+            file.Write(piece);
         file.Finish();
     });
 }

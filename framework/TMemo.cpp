@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 using plenmor::Position;
@@ -100,6 +101,8 @@ QRectF TMemo::TextRect() const
 // --- The byte interface ---
 
 std::string_view TMemo::Text() const { return buffer.Text(); }
+
+std::array<std::string_view, 2> TMemo::TextPieces() const { return buffer.Pieces(); }
 
 std::size_t TMemo::Capacity() const { return capacity; }
 
@@ -337,7 +340,10 @@ int TMemo::PageRows() const
     return std::max(1, static_cast<int>(TextRect().height() / layout.LineSpacing()));
 }
 
-// Moves the view as little as it takes to show the caret's row whole.
+// Moves the view as little as it takes to show the caret's row whole. The rows are walked back
+// from the caret's row, which is laid out to be drawn anyway, to the top row: walked down from
+// the top, a caret sent far ahead (the end of a 20 MB line added after a short text) first laid
+// out the piece after the top's for nothing (10-13 ms of a 40-54 ms first paint).
 void TMemo::FollowCaret() const
 {
     followCaret = false;
@@ -348,21 +354,20 @@ void TMemo::FollowCaret() const
         return;
     }
     const qreal height = std::max<qreal>(TextRect().height(), layout.LineSpacing());
-    qreal used = 0;
-    Row row = topRow;
+    qreal used = layout.LaidOut(caretRow.piece).layout.lineAt(caretRow.row).height();
+    Row first = caretRow;
     for (;;) {
-        used += layout.LaidOut(row.piece).layout.lineAt(row.row).height();
-        if (row.piece == caretRow.piece && row.row == caretRow.row) {
-            if (used <= height || (row.piece == topRow.piece && row.row == topRow.row))
-                return; // already shown
+        if (first.piece == topRow.piece && first.row == topRow.row)
+            return; // already shown
+        const std::optional<Row> previous = PreviousRow(first);
+        if (!previous)
             break;
-        }
+        used += layout.LaidOut(previous->piece).layout.lineAt(previous->row).height();
         if (used > height)
             break;
-        row = *NextRow(row); // the caret's row comes later
+        first = *previous;
     }
     // The caret's row goes to the bottom.
-    const Row first = PageEndingAt(caretRow);
     top = layout.LaidOut(first.piece).RowStart(first.row);
 }
 
@@ -730,7 +735,7 @@ void TMemo::Undo()
 {
     if (!buffer.CanUndo())
         return;
-    const Position before = buffer.Length();
+    const HistoryStepStart before = BeforeHistoryStep(buffer.ToUndo());
     AfterHistoryStep(before, buffer.Undo());
 }
 
@@ -738,16 +743,28 @@ void TMemo::Redo()
 {
     if (!buffer.CanRedo())
         return;
-    const Position before = buffer.Length();
+    const HistoryStepStart before = BeforeHistoryStep(buffer.ToRedo());
     AfterHistoryStep(before, buffer.Redo());
+}
+
+// What an undo or redo step that replaces `replaced` needs to tell of the text before it.
+TMemo::HistoryStepStart TMemo::BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const
+{
+    HistoryStepStart start;
+    start.length = buffer.Length();
+    start.revision = buffer.Revision();
+    if (QAccessible::isActive() && replaced.end > replaced.start)
+        start.removedText = ShownText(replaced.start, replaced.end);
+    return start;
 }
 
 // An undo or redo step changed one stretch of the text: what is now [start, end) took the place
 // of bytes as many fewer or more as the length changed by. The caret goes after it.
-void TMemo::AfterHistoryStep(Position lengthBefore, plenmor::EditBuffer::ChangedRange changed)
+void TMemo::AfterHistoryStep(
+    const HistoryStepStart& before, plenmor::EditBuffer::ChangedRange changed)
 {
     const Position inserted = changed.end - changed.start;
-    const Position removed = inserted - (buffer.Length() - lengthBefore);
+    const Position removed = inserted - (buffer.Length() - before.length);
     lastRun = EditRun::None;
     if (changed.start < 0 || removed < 0 || changed.end > buffer.Length()) {
         // Not one stretch: everything is laid out afresh.
@@ -762,7 +779,8 @@ void TMemo::AfterHistoryStep(Position lengthBefore, plenmor::EditBuffer::Changed
         return;
     }
     layout.Edited(changed.start, removed, inserted);
-    AfterEdit(changed.start, removed, inserted, {});
+    NoteMemoEdit(*this, changed.start, removed, inserted, before.revision);
+    AfterEdit(changed.start, removed, inserted, before.removedText);
     caret = anchor = Snapped(caret);
 }
 
@@ -1160,6 +1178,10 @@ void TMemo::timerEvent(QTimerEvent* event)
             dragScroll.stop();
         return;
     }
+    if (event->timerId() == prepareEdit.timerId()) {
+        PrepareEdit();
+        return;
+    }
     if (event->timerId() != blink.timerId()) {
         QFrame::timerEvent(event);
         return;
@@ -1300,6 +1322,8 @@ int TMemo::AccessibleOffset(Position position) const { return AccessibleOffsetOf
 
 void TMemo::NotifyCaret(bool selectionChanged)
 {
+    // Once the move is shown, the buffer gets ready for an edit where the caret came to rest.
+    prepareEdit.start(0, this);
     // An input method's candidate window follows the caret.
     if (hasFocus())
         updateMicroFocus();
@@ -1317,4 +1341,23 @@ void TMemo::NotifyCaret(bool selectionChanged)
     }
     QAccessibleTextCursorEvent moved(this, caretOffset);
     QAccessible::updateAccessibility(&moved);
+}
+
+// --- Getting ready for the next edit ---
+
+// The first edit far from the last one moves the bytes between them, up to the whole text (the
+// first key at the start of a 100 MB document after it was added took 20-80 ms). Done here, in
+// steps once the events of a caret move are handled, the key then costs microseconds; a key
+// that comes first pays what is left of the move. An edit replaces the selection from its start.
+// A step of 4 MiB takes a millisecond or two, so that keys and paints go on between steps.
+void TMemo::PrepareEdit()
+{
+    constexpr Position kPrepareStep = Position { 4 } << 20;
+    try {
+        if (buffer.PrepareEditAt(SelectionStart(), kPrepareStep))
+            prepareEdit.stop();
+    } catch (const std::bad_alloc&) {
+        // No room to spare now: the edit makes its own room, or reports that it cannot.
+        prepareEdit.stop();
+    }
 }

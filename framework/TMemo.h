@@ -11,7 +11,9 @@
 #include <QFrame>
 #include <QString>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,8 @@ public:
 
     // plenmor::TextArea
     std::string_view Text() const override;
+    // The bytes on either side of the place of the last edit, as they lie.
+    std::array<std::string_view, 2> TextPieces() const override;
     std::size_t Capacity() const override;
     // Caret at the start, nothing selected, no undo history.
     void ReplaceText(std::string text) override;
@@ -141,8 +145,15 @@ private:
     void AfterEdit(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
         const QString& removedText);
     void AfterWholeChange(bool caretAtEnd);
+    // The text as an undo or redo step found it.
+    struct HistoryStepStart {
+        plenmor::Position length = 0;
+        std::uint64_t revision = 0;
+        QString removedText; // as shown, when assistive technology listens
+    };
+    HistoryStepStart BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const;
     void AfterHistoryStep(
-        plenmor::Position lengthBefore, plenmor::EditBuffer::ChangedRange changed);
+        const HistoryStepStart& before, plenmor::EditBuffer::ChangedRange changed);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
     std::string BytesFromClipboard(const QString& pasted) const;
     bool HandleEditingKey(QKeyEvent* event);
@@ -186,6 +197,7 @@ private:
     plenmor::Position SelectionEnd() const { return std::max(caret, anchor); }
     int AccessibleOffset(plenmor::Position position) const;
     void NotifyCaret(bool selectionChanged);
+    void PrepareEdit();
 
     plenmor::CodePage codePage;
     ByteTextCodec codec;
@@ -218,5 +230,8 @@ private:
     bool selecting = false; // the left button is down, selecting
     QPoint dragPoint; // where the selecting pointer was last
     QBasicTimer dragScroll;
+    // Runs after a caret move, while the events are handled, to get the buffer ready for an edit
+    // there.
+    QBasicTimer prepareEdit;
     std::optional<plenmor::Position> dropCaret;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 using plenmor::Line;
 using plenmor::Position;
@@ -20,15 +21,26 @@ namespace {
 // Text around the offset in which words and sentences are looked for, on either side.
 constexpr int kBoundaryWindow = 4096;
 
+// The accessible interface made for each memo, while it lives.
+std::unordered_map<const TMemo*, TMemoAccessible*>& MadeInterfaces()
+{
+    static std::unordered_map<const TMemo*, TMemoAccessible*> made;
+    return made;
+}
+
 } // namespace
 
 TMemoAccessible::TMemoAccessible(TMemo* memo)
     : QAccessibleWidget(memo, QAccessible::EditableText)
     , offsets(std::make_unique<ShownOffsets>(memo->Buffer(), memo->CodePage()))
 {
+    MadeInterfaces()[memo] = this;
 }
 
-TMemoAccessible::~TMemoAccessible() = default;
+TMemoAccessible::~TMemoAccessible()
+{
+    std::erase_if(MadeInterfaces(), [this](const auto& made) { return made.second == this; });
+}
 
 TMemo& TMemoAccessible::Memo() const { return *static_cast<TMemo*>(widget()); }
 
@@ -342,8 +354,8 @@ int AccessibleOffsetOf(const TMemo& memo, Position position)
 void NoteMemoEdit(const TMemo& memo, Position start, Position removed, Position inserted,
     std::uint64_t revisionBefore)
 {
-    if (!QAccessible::isActive())
-        return; // nobody asks, and the offsets are counted afresh when someone does
-    if (TMemoAccessible* accessible = AccessibleOf(memo))
-        accessible->Edited(start, removed, inserted, revisionBefore);
+    // Without an interface nobody has asked yet, and the offsets are counted when someone does.
+    const auto made = MadeInterfaces().find(&memo);
+    if (made != MadeInterfaces().end())
+        made->second->Edited(start, removed, inserted, revisionBefore);
 }

@@ -99,8 +99,8 @@ void InstallMemoAccessibility();
 // accessible interface keeps; the memo's events report their positions with it.
 int AccessibleOffsetOf(const TMemo& memo, plenmor::Position position);
 
-// Tells the memo's accessible interface, while assistive technology is active, that an edit
-// replaced `removed` bytes at `start` of the text as it stood at `revisionBefore` by `inserted`
-// ones, so that it keeps what it counted of the text around the edit.
+// Tells the memo's accessible interface, when one was made, that an edit replaced `removed` bytes
+// at `start` of the text as it stood at `revisionBefore` by `inserted` ones, so that it keeps
+// what it counted of the text around the edit.
 void NoteMemoEdit(const TMemo& memo, plenmor::Position start, plenmor::Position removed,
     plenmor::Position inserted, std::uint64_t revisionBefore);

@@ -456,8 +456,9 @@ namespace {
         EXPECT_EQ(result, "undone redone");
     }
 
-    // Random edits, undos and redos against a plain string; after each step the text, every line
-    // start and every position's line must agree with it.
+    // Random edits, undos and redos against a plain string; after each step the text (as it lies
+    // in two pieces, and made whole), every line start and every position's line must agree
+    // with it.
     class RandomEdits {
     public:
         explicit RandomEdits(std::uint64_t seed)
@@ -470,6 +471,9 @@ namespace {
             for (int step = 0; step < steps; ++step) {
                 SCOPED_TRACE(::testing::Message() << "step " << step);
                 Apply(Below(13));
+                // The pieces as they lie first: Text() then closes the gap.
+                const auto [before, after] = buffer.Pieces();
+                ASSERT_EQ(std::string(before) + std::string(after), model);
                 ASSERT_EQ(buffer.Text(), model);
                 ExpectIndexMatches(buffer, model);
                 if (::testing::Test::HasFatalFailure())
@@ -565,9 +569,12 @@ namespace {
                     redo.clear();
                 }
                 break;
-            case 11: { // readying for an edit changes nothing that can be read
+            case 11: { // readying for an edit, whole or in steps, changes nothing that can be read
                 const std::uint64_t revision = buffer.Revision();
-                buffer.PrepareEditAt(at);
+                if (Below(2) == 0)
+                    buffer.PrepareEditAt(at);
+                else
+                    buffer.PrepareEditAt(at, 1 + Below(16));
                 EXPECT_EQ(buffer.Revision(), revision);
                 break;
             }
@@ -603,10 +610,22 @@ namespace {
             std::vector<std::pair<std::string, std::string>>& to, const BufferStep& step)
         {
             const std::string before = model;
-            model = &from == &undo ? from.back().first : from.back().second;
+            const bool undoing = &from == &undo;
+            const EditBuffer::ChangedRange target = undoing ? buffer.ToUndo() : buffer.ToRedo();
+            model = undoing ? from.back().first : from.back().second;
             to.push_back(from.back());
             from.pop_back();
-            ExpectChangedRange(before, step());
+            const EditBuffer::ChangedRange range = step();
+            ExpectChangedRange(before, range);
+            // What the step was to replace, replaced by what it left changed, is the new text.
+            ASSERT_LE(0, target.start);
+            ASSERT_LE(target.start, target.end);
+            ASSERT_LE(static_cast<std::size_t>(target.end), before.size());
+            EXPECT_EQ(model,
+                before.substr(0, static_cast<std::size_t>(target.start))
+                    + model.substr(static_cast<std::size_t>(range.start),
+                        static_cast<std::size_t>(range.end - range.start))
+                    + before.substr(static_cast<std::size_t>(target.end)));
         }
 
         // Outside the reported range the text is as it was before the step.

@@ -16,12 +16,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plenmor {
@@ -471,6 +473,48 @@ namespace {
         EXPECT_EQ(ReadFile(file), "old\n");
         EXPECT_EQ(ReadFile(open), "old\n");
         EXPECT_EQ(folder.Names(), (std::vector<std::string> { "closed", "theirs.txt" }));
+    }
+
+    // An area that holds its text in two pieces, as the document area does on either side of its
+    // last edit, and that fails the test when asked for it whole.
+    class TwoPieceArea final : public TextArea {
+    public:
+        TwoPieceArea(std::string first, std::string second)
+            : first(std::move(first))
+            , second(std::move(second))
+        {
+        }
+
+        std::string_view Text() const override
+        {
+            ADD_FAILURE() << "the text was made whole";
+            whole = first + second;
+            return whole;
+        }
+        std::array<std::string_view, 2> TextPieces() const override { return { first, second }; }
+        std::size_t Capacity() const override { return kDefaultTextCapacity; }
+        void ReplaceText(std::string) override { ADD_FAILURE() << "the area was changed"; }
+        void AppendText(std::string_view) override { ADD_FAILURE() << "the area was changed"; }
+        void Clear() override { ADD_FAILURE() << "the area was changed"; }
+
+    private:
+        std::string first;
+        std::string second;
+        mutable std::string whole;
+    };
+
+    TEST_F(Save, WritesTheTextPieceByPieceWithoutMakingItWhole)
+    {
+        const std::string name = folder.PathOf("out.txt");
+        const std::pair<std::string, std::string> cases[]
+            = { { "a\r", "\nb\xB0" }, { "", "second only" }, { "first only\r\n", "" }, { "", "" },
+                  // Past the amount after which the written bytes are handed to the disk.
+                  { std::string(6 << 20, 'f'), std::string((5 << 20) + 1, 's') } };
+        for (const auto& [first, second] : cases) {
+            SaveTextFile(TwoPieceArea(first, second), name);
+            EXPECT_TRUE(SameBytes(ReadFile(name), first + second)) << first.size();
+        }
+        EXPECT_EQ(folder.Names(), std::vector<std::string> { "out.txt" });
     }
 
     // A write that falls short on a regular file, as on a full disk: a file-size limit makes the

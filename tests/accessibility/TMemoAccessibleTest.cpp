@@ -96,6 +96,7 @@ private slots:
     void editsThroughTheInterfaceAreStoredInTheCodePage_data();
     void editsThroughTheInterfaceAreStoredInTheCodePage();
     void editThroughTheInterfaceIsUndoable();
+    void undoAndRedoKeepTheOffsetsRight();
 };
 
 void TMemoAccessibleTest::initTestCase() { InstallMemoAccessibility(); }
@@ -372,6 +373,37 @@ void TMemoAccessibleTest::editThroughTheInterfaceIsUndoable()
 
     QTest::keyClick(&memo.memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(memo.Bytes(), kChinese);
+}
+
+// An undo or redo keeps what was counted of the lines before and after the stretch it changes,
+// and their offsets stay those of the text as it now is.
+void TMemoAccessibleTest::undoAndRedoKeepTheOffsetsRight()
+{
+    AccessibleMemo memo("ab\r\n" + kChinese + "\r\nx" + kCharacter + "y\r\nend");
+    // Every offset of the memo against those of a memo holding the same bytes, counted afresh.
+    const auto offsets = [](const TMemo& memo) {
+        QList<int> all;
+        for (plenmor::Position position = 0; position <= memo.Buffer().Length(); ++position)
+            all << AccessibleOffsetOf(memo, position);
+        return all;
+    };
+    const auto expectOffsetsAsCountedAfresh = [&] {
+        const AccessibleMemo fresh(memo.Bytes());
+        QCOMPARE(offsets(memo.memo), offsets(fresh.memo));
+    };
+    QCOMPARE(memo.Text().characterCount(), 13); // every line counted before the edits
+
+    memo.memo.ReplaceRange(1, 4, {}); // "b\r\n": the first two lines join
+    memo.memo.ReplaceRange(3, 5, "\xD7\xD6x"); // 文 -> 字x
+    for (int step = 0; step < 2; ++step) {
+        QTest::keyClick(&memo.memo, Qt::Key_Z, Qt::ControlModifier);
+        expectOffsetsAsCountedAfresh();
+    }
+    QCOMPARE(memo.Bytes(), "ab\r\n" + kChinese + "\r\nx" + kCharacter + "y\r\nend");
+    for (int step = 0; step < 2; ++step) {
+        QTest::keyClick(&memo.memo, Qt::Key_Y, Qt::ControlModifier);
+        expectOffsetsAsCountedAfresh();
+    }
 }
 
 QTEST_MAIN(TMemoAccessibleTest)

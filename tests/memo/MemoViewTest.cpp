@@ -561,7 +561,8 @@ void MemoViewTest::randomEditsMatchAByteModel_data()
 // Random keys and edits on the memo give the bytes the same edits give on a plain string: typed
 // and pasted text replaces the selection with its bytes, Backspace and Delete erase the selection
 // or one unit (a byte, a double-byte character or a CR LF) and nothing else. Undo and redo come
-// in between, so the edits after them check what the view kept of the text.
+// in between, so the edits after them check what the view kept of the text, and so do moments of
+// idle time.
 void MemoViewTest::randomEditsMatchAByteModel()
 {
     QFETCH(QByteArray, bytes);
@@ -592,7 +593,7 @@ void MemoViewTest::randomEditsMatchAByteModel()
         const auto start = static_cast<std::size_t>(std::min(caret, memo->AnchorPosition()));
         const auto end = static_cast<std::size_t>(std::max(caret, memo->AnchorPosition()));
         const std::string before = model;
-        const int action = random.bounded(8);
+        const int action = random.bounded(9);
         switch (action) {
         case 0:
             QTest::keyClick(memo.get(), moves[random.bounded(int(std::size(moves)))],
@@ -642,6 +643,11 @@ void MemoViewTest::randomEditsMatchAByteModel()
                 QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
                 QTest::keyClick(memo.get(), Qt::Key_Y, Qt::ControlModifier);
             }
+            break;
+        case 8:
+            // A moment of idle time: the memo gets ready for an edit at the caret, which
+            // changes nothing; without it, the next key does that itself.
+            QCoreApplication::processEvents();
             break;
         }
         QVERIFY2(memo->Text() == model, qPrintable(u"step %1, action %2"_s.arg(step).arg(action)));
