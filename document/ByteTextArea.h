@@ -26,7 +26,8 @@ public:
         text.reserve(text.size() + first.size() + second.size());
         text.append(first).append(second);
     }
-    void Clear() noexcept override { text.clear(); }
+    // Gives back the room of a large text (see detail::kKeptTextRoom).
+    void Clear() noexcept override;
 
     // Room for this many bytes, so that a caller who knows roughly how much will be appended
     // avoids regrowing a large text.

@@ -2,6 +2,7 @@
 #include "EditBuffer.h"
 
 #include "CrLfScan.h"
+#include "TextBuffer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,10 +11,6 @@
 namespace plenmor {
 
 namespace {
-
-    // A cleared buffer keeps up to this much room for the next text, which then needs no fresh
-    // memory; a larger text's memory is given back.
-    constexpr Position kKeptText = Position { 4 } << 20;
 
     // The room PrepareEditAt makes for typing.
     constexpr Position kTypingRoom = 4096;
@@ -421,7 +418,7 @@ void EditBuffer::AppendJoined(std::string_view first, std::string_view second)
 
 void EditBuffer::Clear() noexcept
 {
-    text.Clear(kKeptText);
+    text.Clear(static_cast<Position>(detail::kKeptTextRoom));
     lines.Reset();
     EndHistory();
 }

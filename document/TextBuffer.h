@@ -15,4 +15,8 @@ std::string StringForText(std::size_t size);
 // over right away.
 void SizeWithoutFilling(std::string& text, std::size_t size);
 
+// A text area that is emptied keeps up to this much room for its next text, which then needs no
+// fresh memory; the room of a larger text is given back.
+inline constexpr std::size_t kKeptTextRoom = std::size_t { 4 } << 20;
+
 } // namespace plenmor::detail
