@@ -23,6 +23,9 @@ locale -a 2>/dev/null | grep -qix 'zh_CN.gbk' \
 python3 "$here/make_window_data.py" --document-mb "${DOCUMENT_MB:-100}" \
     --line-mb "${LINE_MB:-20}" --paste-mb "${PASTE_MB:-10}" "$data" || exit 2
 [ "${KEEP_DATA:-0}" = 1 ] || trap 'rm -rf "$data"' EXIT
+# Freshly written data is still being written back to the disk: the write-back is finished
+# first, so that it does not run during the timed steps.
+sync
 
 export QT_QPA_PLATFORM=offscreen LANG=zh_CN.GBK LC_ALL=zh_CN.GBK
 run() { "$bench" --data "$data" --limit "$limit" "$@"; }
