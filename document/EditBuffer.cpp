@@ -315,22 +315,26 @@ EditBuffer::ChangedRange EditBuffer::StepEdits(bool undo, Inserting&& insert, Er
 
 EditBuffer::ChangedRange EditBuffer::Undo()
 {
-    assert(CanUndo() && !history.InGroup());
-    const ChangedRange changed = StepEdits(
-        true, [this](Position at, std::string_view bytes) { InsertBytes(at, bytes); },
-        [this](Position start, Position length) { EraseBytes(start, length); });
-    history.Undone();
-    Changed();
-    return changed;
+    assert(CanUndo());
+    return ApplyStep(true);
 }
 
 EditBuffer::ChangedRange EditBuffer::Redo()
 {
-    assert(CanRedo() && !history.InGroup());
+    assert(CanRedo());
+    return ApplyStep(false);
+}
+
+EditBuffer::ChangedRange EditBuffer::ApplyStep(bool undo)
+{
+    assert(!history.InGroup());
     const ChangedRange changed = StepEdits(
-        false, [this](Position at, std::string_view bytes) { InsertBytes(at, bytes); },
+        undo, [this](Position at, std::string_view bytes) { InsertBytes(at, bytes); },
         [this](Position start, Position length) { EraseBytes(start, length); });
-    history.Redone();
+    if (undo)
+        history.Undone();
+    else
+        history.Redone();
     Changed();
     return changed;
 }

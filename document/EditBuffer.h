@@ -126,6 +126,8 @@ private:
     void EndHistory() noexcept;
     template <typename Inserting, typename Erasing>
     ChangedRange StepEdits(bool undo, Inserting&& insert, Erasing&& erase) const;
+    // Makes the edits of the step to undo (`undo`) or redo, and moves the history past it.
+    ChangedRange ApplyStep(bool undo);
     ChangedRange StepTarget(bool undo) const noexcept;
     bool Holds(std::string_view bytes) const noexcept;
     void Changed() noexcept { ++revision; }
