@@ -4,7 +4,7 @@
 #include "framework/TFileDialog.h"
 #include "framework/TForm.h"
 #include "framework/TImageList.h"
-#include "framework/TMemo.h"
+#include "memo/TMemo.h"
 #include "framework/TPanel.h"
 #include "framework/TRzBitBtn.h"
 

@@ -4,7 +4,6 @@
 #include "CodePageText.h"
 #include "Dialogs.h"
 #include "TForm.h"
-#include "TMemoAccessible.h"
 
 #include "document/TextError.h"
 
@@ -21,7 +20,6 @@ TApplication::TApplication(int& argc, char** argv, plenmor::CodePage codePage)
     , codePage(std::move(codePage))
 {
     Application = this;
-    InstallMemoAccessibility();
     InstallQtTranslations();
 }
 

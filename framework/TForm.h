@@ -2,6 +2,8 @@
 // scaling for the screen's pixel density.
 #pragma once
 
+#include "Scaling.h"
+
 #include <QFont>
 #include <QMargins>
 #include <QPoint>
@@ -24,24 +26,6 @@ enum class TPosition {
     poDesigned, // where it was put
     poScreenCenter, // centred on the primary screen (ScreenCenterPosition)
 };
-
-// A control with measures beyond its geometry that scaling must change too.
-class TScalable {
-public:
-    virtual void ChangeScale(int numerator, int denominator) = 0;
-
-protected:
-    ~TScalable() = default;
-};
-
-// The layout the forms are designed for: 96 pixels per inch, a text height of 12 pixels, and a
-// window frame of 4 pixels with a 19-pixel caption bar.
-inline constexpr int kDesignPixelsPerInch = 96;
-inline constexpr int kDesignTextHeight = 12;
-inline constexpr QMargins kDesignFrame { 4, 4 + 19, 4, 4 };
-
-// value * numerator / denominator to the nearest whole number, halves away from zero.
-int ScaleValue(int value, int numerator, int denominator);
 
 // The top-left corner of a window of `outerSize` centred on a screen of `screenSize`: each half
 // of the free space, divided without remainder, and never less than 0.

@@ -2,7 +2,7 @@
 // a ring under the mouse pointer and another when it has the keyboard focus.
 #pragma once
 
-#include "TForm.h"
+#include "Scaling.h"
 
 #include <QAbstractButton>
 #include <QColor>

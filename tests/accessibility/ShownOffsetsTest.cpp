@@ -1,6 +1,6 @@
 // Tests of the map between byte positions and shown offsets: random texts of double-byte and
 // multi-byte characters, escapes, breaks and very long lines against a whole-text decoding.
-#include "framework/ShownOffsets.h"
+#include "memo/ShownOffsets.h"
 
 #include <QTest>
 

@@ -1,8 +1,9 @@
 // Tests of what assistive technology sees of the memo: shown text and offsets over double-byte
 // characters and escapes, caret and selection, text boundaries, and edits through the editable
 // text interface.
-#include "framework/TMemoAccessible.h"
-#include "framework/TMemo.h"
+#include "memo/MemoAccessibility.h"
+#include "memo/TMemoAccessible.h"
+#include "memo/TMemo.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -384,7 +385,7 @@ void TMemoAccessibleTest::undoAndRedoKeepTheOffsetsRight()
     const auto offsets = [](const TMemo& memo) {
         QList<int> all;
         for (plenmor::Position position = 0; position <= memo.Buffer().Length(); ++position)
-            all << AccessibleOffsetOf(memo, position);
+            all << static_cast<int>(memo.OffsetMap().OffsetOf(position));
         return all;
     };
     const auto expectOffsetsAsCountedAfresh = [&] {

@@ -1,5 +1,5 @@
 // Tests of the memo's own view: wrapping, caret movement, selection, undo steps, input methods.
-#include "framework/TMemo.h"
+#include "memo/TMemo.h"
 
 #include <QApplication>
 #include <QClipboard>

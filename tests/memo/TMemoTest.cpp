@@ -1,6 +1,6 @@
 // Tests of TMemo: the bytes written to it come back unchanged, and what the user types, pastes
 // and undoes is stored in the code page.
-#include "framework/TMemo.h"
+#include "memo/TMemo.h"
 #include "document/ByteTextArea.h"
 #include "document/TextOperations.h"
 

@@ -7,7 +7,6 @@
 #include <QAccessibleWidget>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 class TMemo;
@@ -33,10 +32,6 @@ public:
 
     // The offset of a position where a character begins.
     int OffsetOf(plenmor::Position position) const;
-
-    // See ShownOffsets::Edited.
-    void Edited(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
-        std::uint64_t revisionBefore);
 
     // How much of one long line a line boundary gives at a time.
     static constexpr int kLongLineUnits = 4096;
@@ -79,6 +74,8 @@ private:
     };
 
     TMemo& Memo() const;
+    // The memo's map of shown offsets, which it keeps up to date with every change.
+    ShownOffsets& Offsets() const;
     // The item of a boundary type that holds `offset` (an offset < characterCount()).
     Span ItemAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
     Span LineItemAt(int offset) const;
@@ -87,20 +84,4 @@ private:
     template <class Item>
     QString TextItem(int offset, int* startOffset, int* endOffset, Item item) const;
     void Replace(int startOffset, int endOffset, const QString& text);
-
-    std::unique_ptr<ShownOffsets> offsets;
 };
-
-// Makes Qt's accessibility answer for every TMemo with a TMemoAccessible. Calling it again
-// changes nothing.
-void InstallMemoAccessibility();
-
-// The offset of a position of the memo's text for assistive technology, through the offsets its
-// accessible interface keeps; the memo's events report their positions with it.
-int AccessibleOffsetOf(const TMemo& memo, plenmor::Position position);
-
-// Tells the memo's accessible interface, when one was made, that an edit replaced `removed` bytes
-// at `start` of the text as it stood at `revisionBefore` by `inserted` ones, so that it keeps
-// what it counted of the text around the edit.
-void NoteMemoEdit(const TMemo& memo, plenmor::Position start, plenmor::Position removed,
-    plenmor::Position inserted, std::uint64_t revisionBefore);

@@ -2,7 +2,7 @@
 // technology reads.
 #pragma once
 
-#include "ByteTextCodec.h"
+#include "framework/ByteTextCodec.h"
 
 #include "document/EditBuffer.h"
 

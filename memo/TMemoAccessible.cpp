@@ -2,8 +2,11 @@
 // through it, as it sees those of a QPlainTextEdit.
 #include "TMemoAccessible.h"
 
-#include "ByteTextCodec.h"
+#include "MemoAccessibility.h"
+
 #include "TMemo.h"
+
+#include "framework/ByteTextCodec.h"
 
 #include <QAccessible>
 #include <QTextBoundaryFinder>
@@ -11,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 using plenmor::Line;
 using plenmor::Position;
@@ -21,28 +23,18 @@ namespace {
 // Text around the offset in which words and sentences are looked for, on either side.
 constexpr int kBoundaryWindow = 4096;
 
-// The accessible interface made for each memo, while it lives.
-std::unordered_map<const TMemo*, TMemoAccessible*>& MadeInterfaces()
-{
-    static std::unordered_map<const TMemo*, TMemoAccessible*> made;
-    return made;
-}
-
 } // namespace
 
 TMemoAccessible::TMemoAccessible(TMemo* memo)
     : QAccessibleWidget(memo, QAccessible::EditableText)
-    , offsets(std::make_unique<ShownOffsets>(memo->Buffer(), memo->CodePage()))
 {
-    MadeInterfaces()[memo] = this;
 }
 
-TMemoAccessible::~TMemoAccessible()
-{
-    std::erase_if(MadeInterfaces(), [this](const auto& made) { return made.second == this; });
-}
+TMemoAccessible::~TMemoAccessible() = default;
 
 TMemo& TMemoAccessible::Memo() const { return *static_cast<TMemo*>(widget()); }
+
+ShownOffsets& TMemoAccessible::Offsets() const { return Memo().OffsetMap(); }
 
 QAccessible::State TMemoAccessible::state() const
 {
@@ -76,7 +68,7 @@ void TMemoAccessible::selection(int selectionIndex, int* startOffset, int* endOf
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || selectionCount() == 0)
         return;
-    const auto anchor = static_cast<int>(offsets->OffsetOf(Memo().AnchorPosition()));
+    const auto anchor = static_cast<int>(Offsets().OffsetOf(Memo().AnchorPosition()));
     const int caret = cursorPosition();
     *startOffset = std::min(anchor, caret);
     *endOffset = std::max(anchor, caret);
@@ -102,25 +94,19 @@ void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endO
 {
     if (selectionIndex != 0)
         return;
-    Memo().SetSelection(offsets->PositionOf(startOffset), offsets->PositionOf(endOffset));
+    Memo().SetSelection(Offsets().PositionOf(startOffset), Offsets().PositionOf(endOffset));
 }
 
 int TMemoAccessible::OffsetOf(Position position) const
 {
-    return static_cast<int>(offsets->OffsetOf(position));
-}
-
-void TMemoAccessible::Edited(
-    Position start, Position removed, Position inserted, std::uint64_t revisionBefore)
-{
-    offsets->Edited(start, removed, inserted, revisionBefore);
+    return static_cast<int>(Offsets().OffsetOf(position));
 }
 
 int TMemoAccessible::cursorPosition() const { return OffsetOf(Memo().CaretPosition()); }
 
 void TMemoAccessible::setCursorPosition(int position)
 {
-    const Position caret = offsets->PositionOf(position);
+    const Position caret = Offsets().PositionOf(position);
     Memo().SetSelection(caret, caret);
 }
 
@@ -131,10 +117,10 @@ QString TMemoAccessible::text(int startOffset, int endOffset) const
     endOffset = std::clamp(endOffset, startOffset, count);
     if (startOffset == endOffset)
         return {};
-    return Memo().ShownText(offsets->PositionOf(startOffset), offsets->PositionOf(endOffset));
+    return Memo().ShownText(Offsets().PositionOf(startOffset), Offsets().PositionOf(endOffset));
 }
 
-int TMemoAccessible::characterCount() const { return static_cast<int>(offsets->Count()); }
+int TMemoAccessible::characterCount() const { return static_cast<int>(Offsets().Count()); }
 
 // The row of the view that shows `offset`, as QPlainTextEdit gives a wrapped line row by row: up
 // to where the row below starts, or to the end of the line and its break; none when the offset is
@@ -143,7 +129,7 @@ std::optional<TMemoAccessible::Span> TMemoAccessible::RowAt(int offset) const
 {
     const TMemo& memo = Memo();
     const plenmor::EditBuffer& buffer = memo.Buffer();
-    const QRect shown = memo.CharacterRect(offsets->PositionOf(offset));
+    const QRect shown = memo.CharacterRect(Offsets().PositionOf(offset));
     if (!shown.isValid())
         return std::nullopt;
     const int y = shown.center().y();
@@ -151,8 +137,8 @@ std::optional<TMemoAccessible::Span> TMemoAccessible::RowAt(int offset) const
     const Position below = memo.PositionAt({ 0, y + shown.height() });
     const Line line = buffer.LineOf(rowStart);
     const bool wraps = below > rowStart && below <= buffer.LineEnd(line);
-    const auto rowEnd = static_cast<int>(offsets->OffsetOf(wraps ? below : buffer.LineEnd(line)));
-    const Span row { static_cast<int>(offsets->OffsetOf(rowStart)),
+    const auto rowEnd = static_cast<int>(Offsets().OffsetOf(wraps ? below : buffer.LineEnd(line)));
+    const Span row { static_cast<int>(Offsets().OffsetOf(rowStart)),
         rowEnd + (!wraps && line + 1 < buffer.LineCount() ? 1 : 0) };
     if (offset < row.start || offset >= row.end)
         return std::nullopt;
@@ -163,9 +149,9 @@ TMemoAccessible::Span TMemoAccessible::LineItemAt(int offset) const
 {
     if (const std::optional<Span> row = RowAt(offset))
         return *row;
-    const Line line = offsets->LineOfOffset(offset);
-    const auto start = static_cast<int>(offsets->LineOffset(line));
-    const auto units = static_cast<int>(offsets->LineUnits(line));
+    const Line line = Offsets().LineOfOffset(offset);
+    const auto start = static_cast<int>(Offsets().LineOffset(line));
+    const auto units = static_cast<int>(Offsets().LineUnits(line));
     const int end = start + units + (line + 1 < Memo().Buffer().LineCount() ? 1 : 0);
     if (units <= kLongLineUnits)
         return { start, end };
@@ -196,7 +182,7 @@ TMemoAccessible::Span TMemoAccessible::ItemAt(
     // The boundaries are found in the text around the offset, as Qt finds them in a whole text.
     const int reach = type == QTextBoundaryFinder::Grapheme ? 2 : kBoundaryWindow;
     const int windowStart
-        = static_cast<int>(offsets->OffsetOf(offsets->PositionOf(std::max(0, offset - reach))));
+        = static_cast<int>(Offsets().OffsetOf(Offsets().PositionOf(std::max(0, offset - reach))));
     const int windowEnd = std::min(characterCount(), offset + reach);
     const QString window = text(windowStart, windowEnd);
     QTextBoundaryFinder boundary(type, window);
@@ -267,7 +253,7 @@ QString TMemoAccessible::textAfterOffset(
 
 QRect TMemoAccessible::characterRect(int offset) const
 {
-    const QRect shown = Memo().CharacterRect(offsets->PositionOf(offset));
+    const QRect shown = Memo().CharacterRect(Offsets().PositionOf(offset));
     if (!shown.isValid())
         return {};
     return { Memo().mapToGlobal(shown.topLeft()), shown.size() };
@@ -278,7 +264,7 @@ int TMemoAccessible::offsetAtPoint(const QPoint& point) const
     const QPoint inside = Memo().mapFromGlobal(point);
     if (!Memo().rect().contains(inside))
         return -1;
-    return static_cast<int>(offsets->OffsetOf(Memo().PositionAt(inside)));
+    return static_cast<int>(Offsets().OffsetOf(Memo().PositionAt(inside)));
 }
 
 void TMemoAccessible::scrollToSubstring(int /*startIndex*/, int /*endIndex*/)
@@ -302,8 +288,8 @@ void TMemoAccessible::Replace(int startOffset, int endOffset, const QString& tex
         std::swap(startOffset, endOffset);
     QString typed = text;
     typed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const std::string bytes = offsets->Codec().Encode(typed);
-    Memo().ReplaceRange(offsets->PositionOf(startOffset), offsets->PositionOf(endOffset), bytes);
+    const std::string bytes = Memo().EnteredBytes(typed);
+    Memo().ReplaceRange(Offsets().PositionOf(startOffset), Offsets().PositionOf(endOffset), bytes);
 }
 
 void TMemoAccessible::deleteText(int startOffset, int endOffset)
@@ -331,31 +317,3 @@ QAccessibleInterface* MemoAccessibleFactory(const QString& key, QObject* object)
 } // namespace
 
 void InstallMemoAccessibility() { QAccessible::installFactory(MemoAccessibleFactory); }
-
-namespace {
-
-TMemoAccessible* AccessibleOf(const TMemo& memo)
-{
-    return dynamic_cast<TMemoAccessible*>(
-        QAccessible::queryAccessibleInterface(const_cast<TMemo*>(&memo)));
-}
-
-} // namespace
-
-int AccessibleOffsetOf(const TMemo& memo, Position position)
-{
-    // The memo's accessible interface keeps the offsets of the text it was last asked about.
-    TMemoAccessible* accessible = AccessibleOf(memo);
-    if (accessible == nullptr)
-        return static_cast<int>(memo.ShownText(0, position).size());
-    return accessible->OffsetOf(position);
-}
-
-void NoteMemoEdit(const TMemo& memo, Position start, Position removed, Position inserted,
-    std::uint64_t revisionBefore)
-{
-    // Without an interface nobody has asked yet, and the offsets are counted when someone does.
-    const auto made = MadeInterfaces().find(&memo);
-    if (made != MadeInterfaces().end())
-        made->second->Edited(start, removed, inserted, revisionBefore);
-}

@@ -1,8 +1,13 @@
 // The multi-line text area: holds the code page's bytes exactly and shows them decoded.
 #pragma once
 
-#include "ByteTextCodec.h"
 #include "MemoLayout.h"
+#include "MemoNavigation.h"
+#include "MemoViewport.h"
+#include "ShownOffsets.h"
+
+#include "framework/ByteTextCodec.h"
+
 #include "document/CodePage.h"
 #include "document/EditBuffer.h"
 #include "document/TextArea.h"
@@ -14,19 +19,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class QMimeData;
+enum class MemoCommand;
+struct MemoKeyCommand;
 
 // A plain-text area whose text is bytes in its code page. The bytes are the truth: whatever the
 // text operations write comes back from Text() unchanged, also bytes the code page does not
-// define, a lone CR or LF and a lead byte before a line break (the view shows each such byte as
-// a small box with its hex value, and an edit next to it leaves it as it is). A CR LF pair is a
-// line break; Enter and Shift+Enter insert CR LF; typed and pasted characters the code page cannot
-// hold become "?". Copying puts line breaks on the clipboard as CR LF, and pasting keeps a lone
-// CR or LF as that byte, so a copy pasted back gives the same bytes.
+// define, a lone CR or LF and a lead byte before a line break (each such byte shows as a small
+// box with its hex value). What the bytes show is decided by ByteTextCodec alone, for the view,
+// the clipboard, assistive technology and input methods alike: a lone lead byte with a byte typed
+// after it is the character the code page makes of the two, as any reader of the exported file
+// sees it. A CR LF pair is a line break; Enter and Shift+Enter insert CR LF; typed and pasted
+// characters the code page cannot hold become "?". Copying puts line breaks on the clipboard as
+// CR LF, and pasting keeps a lone CR or LF as that byte, so a copy pasted back gives the same
+// bytes.
 //
 // Settings of an 8-bit multi-line edit control: wrap at word breaks (a word wider than the area
 // breaks anywhere), tab stops every 8 average characters, no scroll bars (the view follows the
@@ -36,6 +47,10 @@ class QMimeData;
 // Only the lines on screen are decoded and laid out, so the size of the text costs nothing but
 // its memory. Positions are byte positions of the text; the caret and the ends of a selection
 // always stand at the start of a character (an escape is one) or of a line break.
+//
+// Every change of the text, whoever makes it, takes one path (ApplyChange): the layout and the
+// map of shown offsets are updated, the caret is put in its final place and the view follows it,
+// then assistive technology, the TextChanged signal and the input method are told, in that order.
 class TMemo : public QFrame, public plenmor::TextArea {
     Q_OBJECT
 
@@ -56,7 +71,7 @@ public:
     void AppendText(std::string_view bytes) override;
     void AppendJoined(std::string_view first, std::string_view second) override;
     void Clear() override;
-    // Nestable: redrawing resumes, with a repaint, at the last EndUpdate.
+    // Nestable: redrawing, and the view following the caret, resume at the last EndUpdate.
     void BeginUpdate() override;
     void EndUpdate() override;
 
@@ -64,6 +79,9 @@ public:
     void SetCapacity(std::size_t bytes);
     const plenmor::CodePage& CodePage() const;
     const plenmor::EditBuffer& Buffer() const { return buffer; }
+    // The map between byte positions and offsets of the shown text, kept up to date with every
+    // change; what assistive technology is told counts with it.
+    ShownOffsets& OffsetMap() const { return *offsets; }
 
     // The caret and the other end of the selection; equal when nothing is selected.
     plenmor::Position CaretPosition() const { return caret; }
@@ -83,6 +101,9 @@ public:
     plenmor::Position PositionAt(QPoint point) const;
     // The user's edit of [start, end): undoable, as typing or pasting would do it.
     void ReplaceRange(plenmor::Position start, plenmor::Position end, std::string_view bytes);
+    // Text the user enters by typing, composing or through assistive technology, as bytes of the
+    // code page: a line or paragraph break as CR LF, a character the code page cannot hold "?".
+    std::string EnteredBytes(QStringView entered) const;
     bool Overwriting() const { return overwrite; }
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -105,6 +126,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -123,86 +145,77 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // A row of the view: a row of a piece's layout.
-    struct Row {
-        MemoPiece piece;
-        int row = 0;
-    };
     // How the last edit may join the next in one undo step.
     enum class EditRun { None, Typing, Erasing };
+
+    // One change of the text: `removed` bytes at `start` became `inserted` bytes, or, for a whole
+    // change (load, clear, an undo step that is not one stretch), the whole text was replaced.
+    struct Change {
+        plenmor::Position start = 0;
+        plenmor::Position removed = 0;
+        plenmor::Position inserted = 0;
+        std::uint64_t revisionBefore = 0;
+        bool whole = false;
+        // Load, append and clear end what an input method was composing.
+        bool endsComposition = false;
+        // The length of the text before an undo or redo step, to tell what it changed.
+        plenmor::Position lengthBefore = 0;
+        // What assistive technology is told was removed (only while it listens): the shown text
+        // of an edit, or for a whole change as many spaces as the old text had units.
+        QString removedText;
+    };
 
     void ApplySettings();
     // Where the text is drawn: inside the frame, less the margin.
     QRectF TextRect() const;
 
-    // Editing
+    // The change path
+    Change WholeChange() const;
+    QString RemovedTextFor(plenmor::Position start, plenmor::Position end) const;
+    void ApplyChange(const Change& change, plenmor::Position caretAfter);
+    void UpdateStructures(const Change& change);
+    void TellAssistiveTechnology(const Change& change);
+    void NotifyCaret(bool selectionChanged, bool textChanged);
+
+    // Editing (TMemoEditing.cpp)
+    void Edit(plenmor::Position start, plenmor::Position end, std::string_view bytes,
+        EditRun run = EditRun::None);
     void InsertTyped(const QString& typed);
     void InsertBytes(std::string bytes, EditRun run);
     void EraseBackward(bool word);
     void EraseForward(bool word);
-    void Edit(plenmor::Position start, plenmor::Position end, std::string_view bytes,
-        EditRun run = EditRun::None);
-    void AfterEdit(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted,
-        const QString& removedText);
-    void AfterWholeChange(bool caretAtEnd);
-    // The text as an undo or redo step found it.
-    struct HistoryStepStart {
-        plenmor::Position length = 0;
-        std::uint64_t revision = 0;
-        QString removedText; // as shown, when assistive technology listens
-    };
-    HistoryStepStart BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const;
-    void AfterHistoryStep(
-        const HistoryStepStart& before, plenmor::EditBuffer::ChangedRange changed);
+    void AfterHistoryStep(const Change& before, plenmor::EditBuffer::ChangedRange changed);
+    void SelectReplaced(int start, int length);
+    Change BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const;
+    std::pair<plenmor::Position, plenmor::Position> ReportedRange(
+        plenmor::Position start, plenmor::Position end) const;
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
-    std::string BytesFromClipboard(const QString& pasted) const;
-    bool HandleEditingKey(QKeyEvent* event);
-    bool HandleMovementKey(QKeyEvent* event);
+    std::string PastedBytes(const QString& pasted) const;
 
-    // Caret movement
+    // Keys
+    void RunCommand(MemoKeyCommand command);
+    void Move(MemoCommand command, bool select);
+    void MoveRows(int rows, bool select, bool scroll);
+
+    // Caret and view
     void MoveCaret(plenmor::Position to, bool select, bool keepColumn = false);
-    plenmor::Position Snapped(plenmor::Position position) const;
-    plenmor::Position NextUnit(plenmor::Position position) const;
-    plenmor::Position PreviousUnit(plenmor::Position position) const;
-    plenmor::Position NextWord(plenmor::Position position) const;
-    plenmor::Position PreviousWord(plenmor::Position position) const;
-    plenmor::Position RowStartOf(plenmor::Position position) const;
-    plenmor::Position RowEndOf(plenmor::Position position) const;
-    plenmor::Position RowsAway(plenmor::Position position, int rows) const;
-    std::pair<plenmor::Position, plenmor::Position> WordAt(plenmor::Position position) const;
-    qreal CaretX() const;
-    plenmor::Position KeptOnRow(const Row& row, plenmor::Position position) const;
-
-    // The view
-    Row RowOf(plenmor::Position position) const;
-    std::optional<Row> NextRow(const Row& row) const;
-    std::optional<Row> PreviousRow(const Row& row) const;
-    Row TopRow() const;
-    Row LastPageTop() const;
-    Row PageEndingAt(const Row& last) const;
-    static bool IsBefore(const Row& row, const Row& other);
-    void SetTop(const Row& row);
+    void SettleView();
     void ScrollRows(int rows);
-    int PageRows() const;
-    void FollowCaret() const;
-    void SettleView() const;
-    std::optional<qreal> RowTop(const Row& row) const;
-    void DrawPiece(
-        QPainter& painter, const LaidOutPiece& laidOut, QPointF origin, const QRectF& clip) const;
-    void DrawEscapes(QPainter& painter, const LaidOutPiece& laidOut, QPointF origin,
-        const QRectF& clip, plenmor::Position selectionStart, plenmor::Position selectionEnd) const;
     void RestartBlink();
     void DragSelect();
     plenmor::Position SelectionStart() const { return std::min(caret, anchor); }
     plenmor::Position SelectionEnd() const { return std::max(caret, anchor); }
     int AccessibleOffset(plenmor::Position position) const;
-    void NotifyCaret(bool selectionChanged);
     void PrepareEdit();
 
     plenmor::CodePage codePage;
     ByteTextCodec codec;
     plenmor::EditBuffer buffer;
-    mutable MemoLayout layout;
+    // The view's parts, each reading the ones before it.
+    MemoLayout layout;
+    MemoNavigation navigation;
+    MemoViewport viewport;
+    std::unique_ptr<ShownOffsets> offsets;
     std::size_t capacity = plenmor::kDefaultTextCapacity;
     // invariant: updateSuspensions >= 0; redrawing is off while it is above 0.
     int updateSuspensions = 0;
@@ -211,14 +224,12 @@ private:
     plenmor::Position caret = 0;
     plenmor::Position anchor = 0;
     // The x the caret keeps while it moves up and down, or none.
-    mutable std::optional<qreal> column;
+    std::optional<qreal> column;
     bool overwrite = false;
     EditRun lastRun = EditRun::None;
 
-    // The first row shown is the row of the text that holds this position.
-    mutable plenmor::Position top = 0;
-    // The view must be moved to show the caret before it is next used.
-    mutable bool followCaret = false;
+    // The view must be moved to show the caret when it is next settled.
+    bool followCaret = false;
     int wheelRemainder = 0;
 
     QString preedit;

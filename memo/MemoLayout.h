@@ -1,8 +1,8 @@
 // Decodes and wraps the memo's lines for display, a piece at a time and only where they are shown.
 #pragma once
 
-#include "ByteTextCodec.h"
 #include "document/EditBuffer.h"
+#include "framework/ByteTextCodec.h"
 
 #include <QFont>
 #include <QList>

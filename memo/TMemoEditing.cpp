@@ -1,0 +1,213 @@
+// The memo's editing: typing, erasing, the clipboard, and undo and redo.
+#include "TMemo.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include <algorithm>
+#include <utility>
+
+using plenmor::Position;
+
+namespace {
+
+// How many escaped bytes before an edit may join the bytes it writes into one character: a UTF-8
+// or GB18030 character is at most four bytes long.
+constexpr int kJoiningEscapes = 3;
+
+} // namespace
+
+// Every change the user makes goes through here: one undo step, or part of the typing run.
+void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun run)
+{
+    // The text never holds NUL: what is entered ends before one, as a clipboard text does.
+    bytes = bytes.substr(0, bytes.find('\0'));
+    if (buffer.Length() - (end - start) + static_cast<Position>(bytes.size())
+        > static_cast<Position>(capacity)) {
+        QApplication::beep();
+        return;
+    }
+    if (end == start && bytes.empty())
+        return;
+    // A run of typing, or of erasing, is one undo step while each edit starts where the caret
+    // was left by the one before.
+    const bool merge = run != EditRun::None && run == lastRun && !HasSelection()
+        && (start == caret || end == caret);
+    const auto how = merge ? plenmor::EditBuffer::UndoMerge::WithPrevious
+                           : plenmor::EditBuffer::UndoMerge::NewStep;
+    const auto [reportedStart, reportedEnd] = ReportedRange(start, end);
+    Change change;
+    change.start = reportedStart;
+    change.removed = reportedEnd - reportedStart;
+    change.inserted = change.removed - (end - start) + static_cast<Position>(bytes.size());
+    change.revisionBefore = buffer.Revision();
+    change.removedText = RemovedTextFor(reportedStart, reportedEnd);
+    if (end > start && !bytes.empty())
+        buffer.Replace(start, end - start, bytes);
+    else if (end > start)
+        buffer.Erase(start, end - start, how);
+    else
+        buffer.Insert(start, bytes, how);
+    ApplyChange(change, start + static_cast<Position>(bytes.size()));
+    lastRun = run;
+}
+
+// The stretch an edit of [start, end) is reported as. Bytes written next to escapes may join
+// them into one character (a lone lead byte and the byte typed after it), and bytes that end in
+// a lead byte may join the character after them, so while assistive technology listens the
+// stretch takes in the escapes before it and the character after it, within the line.
+std::pair<Position, Position> TMemo::ReportedRange(Position start, Position end) const
+{
+    if (!QAccessible::isActive())
+        return { start, end };
+    const Position lineStart = buffer.LineStart(buffer.LineOf(start));
+    Position from = start;
+    for (int step = 0; step < kJoiningEscapes && from > lineStart; ++step) {
+        const Position previous = navigation.PreviousUnit(from);
+        if (!ByteTextCodec::IsEscape(ShownText(previous, from), 0))
+            break;
+        from = previous;
+    }
+    Position to = end;
+    if (to < buffer.LineEnd(buffer.LineOf(end)))
+        to = navigation.NextUnit(to);
+    return { from, to };
+}
+
+void TMemo::ReplaceRange(Position start, Position end, std::string_view bytes)
+{
+    start = navigation.Snapped(start);
+    end = std::max(start, navigation.Snapped(end));
+    Edit(start, end, bytes);
+}
+
+std::string TMemo::EnteredBytes(QStringView entered) const
+{
+    return codec.Encode(codec.ReplaceUnmappable(entered));
+}
+
+void TMemo::InsertBytes(std::string bytes, EditRun run)
+{
+    const Position start = SelectionStart();
+    Position end = SelectionEnd();
+    if (overwrite && start == end && run == EditRun::Typing && caret < layout.PieceAt(caret).end)
+        end = navigation.NextUnit(caret);
+    Edit(start, end, bytes, start == end ? run : EditRun::None);
+}
+
+void TMemo::InsertTyped(const QString& typed) { InsertBytes(EnteredBytes(typed), EditRun::Typing); }
+
+void TMemo::EraseBackward(bool word)
+{
+    if (HasSelection()) {
+        DeleteSelection();
+        return;
+    }
+    const Position start = word ? navigation.PreviousWord(caret) : navigation.PreviousUnit(caret);
+    if (start < caret)
+        Edit(start, caret, {}, word ? EditRun::None : EditRun::Erasing);
+}
+
+void TMemo::EraseForward(bool word)
+{
+    if (HasSelection()) {
+        DeleteSelection();
+        return;
+    }
+    const Position end = word ? navigation.NextWord(caret) : navigation.NextUnit(caret);
+    if (end > caret)
+        Edit(caret, end, {}, word ? EditRun::None : EditRun::Erasing);
+}
+
+void TMemo::DeleteSelection()
+{
+    if (HasSelection())
+        Edit(SelectionStart(), SelectionEnd(), {});
+}
+
+// --- The clipboard ---
+
+void TMemo::Cut()
+{
+    if (!HasSelection())
+        return;
+    Copy();
+    DeleteSelection();
+}
+
+void TMemo::Copy()
+{
+    if (!HasSelection())
+        return;
+    QApplication::clipboard()->setText(codec.DecodeForClipboard(
+        buffer.RangeView(SelectionStart(), SelectionEnd() - SelectionStart())));
+}
+
+void TMemo::Paste()
+{
+    const QMimeData* const data = QApplication::clipboard()->mimeData();
+    if (data != nullptr)
+        InsertFromMimeData(*data);
+}
+
+std::string TMemo::PastedBytes(const QString& pasted) const
+{
+    return codec.Encode(codec.FromClipboard(pasted));
+}
+
+void TMemo::InsertFromMimeData(const QMimeData& source, std::optional<Position> at)
+{
+    if (!source.hasText())
+        return;
+    std::string bytes = PastedBytes(source.text());
+    if (at)
+        SetSelection(*at, *at);
+    InsertBytes(std::move(bytes), EditRun::None);
+}
+
+// --- Undo and redo ---
+
+void TMemo::Undo()
+{
+    if (!buffer.CanUndo())
+        return;
+    const Change before = BeforeHistoryStep(buffer.ToUndo());
+    AfterHistoryStep(before, buffer.Undo());
+}
+
+void TMemo::Redo()
+{
+    if (!buffer.CanRedo())
+        return;
+    const Change before = BeforeHistoryStep(buffer.ToRedo());
+    AfterHistoryStep(before, buffer.Redo());
+}
+
+// What an undo or redo step that replaces `replaced` needs to tell of the text before it.
+TMemo::Change TMemo::BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const
+{
+    Change before;
+    before.lengthBefore = buffer.Length();
+    before.revisionBefore = buffer.Revision();
+    before.removedText = RemovedTextFor(replaced.start, replaced.end);
+    return before;
+}
+
+// An undo or redo step changed one stretch of the text: what is now [start, end) took the place
+// of bytes as many fewer or more as the length changed by. The caret goes after it.
+void TMemo::AfterHistoryStep(const Change& before, plenmor::EditBuffer::ChangedRange changed)
+{
+    Change change = before;
+    change.start = changed.start;
+    change.inserted = changed.end - changed.start;
+    change.removed = change.inserted - (buffer.Length() - before.lengthBefore);
+    if (changed.start < 0 || change.removed < 0 || changed.end > buffer.Length()) {
+        // Not one stretch: everything is laid out and counted afresh.
+        change = Change {};
+        change.whole = true;
+        change.revisionBefore = before.revisionBefore;
+    }
+    ApplyChange(change, std::clamp<Position>(changed.end, 0, buffer.Length()));
+}
