@@ -98,12 +98,16 @@ void TMemo::AppendJoined(std::string_view first, std::string_view second)
 {
     if (first.empty() && second.empty())
         return;
+    const Position end = buffer.Length();
+    const auto [reportedStart, reportedEnd] = ReportedRange(end, end);
     Change change;
     change.endsComposition = true;
-    change.start = buffer.Length();
+    change.start = reportedStart;
+    change.removed = reportedEnd - reportedStart;
     change.revisionBefore = buffer.Revision();
+    change.removedText = RemovedTextFor(reportedStart, reportedEnd);
     buffer.AppendJoined(first, second);
-    change.inserted = buffer.Length() - change.start;
+    change.inserted = change.removed + (buffer.Length() - end);
     ApplyChange(change, buffer.Length());
 }
 

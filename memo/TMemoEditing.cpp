@@ -188,23 +188,28 @@ void TMemo::Redo()
 // What an undo or redo step that replaces `replaced` needs to tell of the text before it.
 TMemo::Change TMemo::BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const
 {
+    const auto [reportedStart, reportedEnd] = ReportedRange(replaced.start, replaced.end);
     Change before;
+    before.start = reportedStart;
+    before.removed = reportedEnd - reportedStart;
     before.lengthBefore = buffer.Length();
     before.revisionBefore = buffer.Revision();
-    before.removedText = RemovedTextFor(replaced.start, replaced.end);
+    before.removedText = RemovedTextFor(reportedStart, reportedEnd);
     return before;
 }
 
-// An undo or redo step changed one stretch of the text: what is now [start, end) took the place
-// of bytes as many fewer or more as the length changed by. The caret goes after it.
+// An undo or redo step changed one stretch of the text: the bytes of the stretch reported before
+// it became as many fewer or more as the length changed by. The caret goes after what the step
+// wrote.
 void TMemo::AfterHistoryStep(const Change& before, plenmor::EditBuffer::ChangedRange changed)
 {
     Change change = before;
-    change.start = changed.start;
-    change.inserted = changed.end - changed.start;
-    change.removed = change.inserted - (buffer.Length() - before.lengthBefore);
-    if (changed.start < 0 || change.removed < 0 || changed.end > buffer.Length()) {
-        // Not one stretch: everything is laid out and counted afresh.
+    change.inserted = before.removed + (buffer.Length() - before.lengthBefore);
+    const bool oneStretch = change.inserted >= 0 && changed.start >= change.start
+        && changed.end <= change.start + change.inserted
+        && change.start + change.inserted <= buffer.Length();
+    if (!oneStretch) {
+        // Everything is laid out and counted afresh.
         change = Change {};
         change.whole = true;
         change.revisionBefore = before.revisionBefore;

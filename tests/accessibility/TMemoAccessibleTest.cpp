@@ -1,13 +1,17 @@
 // Tests of what assistive technology sees of the memo: shown text and offsets over double-byte
 // characters and escapes, caret and selection, text boundaries, and edits through the editable
 // text interface.
-#include "memo/MemoAccessibility.h"
 #include "memo/TMemoAccessible.h"
+#include "memo/MemoAccessibility.h"
 #include "memo/TMemo.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <string_view>
 #include <vector>
@@ -75,6 +79,77 @@ std::vector<ShownCase> ShownCases()
     };
 }
 
+// What assistive technology is told, recorded in place of the platform's bridge: the text as a
+// listener rebuilds it from the text events, and the caret offsets it is given.
+struct Listener {
+    QString text;
+    QList<int> carets;
+    bool textEventAfterCaret = false;
+
+    static Listener*& Current()
+    {
+        static Listener* current = nullptr;
+        return current;
+    }
+
+    static void Record(QAccessibleEvent* event)
+    {
+        Listener* const listener = Current();
+        if (listener == nullptr)
+            return;
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+            listener->text.insert(inserted->changePosition(), inserted->textInserted());
+            listener->textEventAfterCaret |= !listener->carets.isEmpty();
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+            listener->text.remove(removed->changePosition(), removed->textRemoved().size());
+            listener->textEventAfterCaret |= !listener->carets.isEmpty();
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
+            listener->text.replace(
+                updated->changePosition(), updated->textRemoved().size(), updated->textInserted());
+            listener->textEventAfterCaret |= !listener->carets.isEmpty();
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+            listener->carets << static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Turns assistive technology on or off as a screen reader's bridge would, the way Qt's own
+    // tests do: the platform's accessibility is active only while someone listens.
+    static void SetActive(bool active)
+    {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(active);
+    }
+
+    // Listens from now on, starting from the text the memo shows now.
+    explicit Listener(QAccessibleTextInterface& shown)
+        : text(shown.text(0, shown.characterCount()))
+    {
+        Current() = this;
+        QAccessible::installUpdateHandler(&Listener::Record);
+        SetActive(true);
+    }
+    ~Listener()
+    {
+        SetActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+        Current() = nullptr;
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+};
+
 } // namespace
 
 class TMemoAccessibleTest : public QObject {
@@ -98,6 +173,10 @@ private slots:
     void editsThroughTheInterfaceAreStoredInTheCodePage();
     void editThroughTheInterfaceIsUndoable();
     void undoAndRedoKeepTheOffsetsRight();
+    void everyReaderShowsTheBytesAlike_data();
+    void everyReaderShowsTheBytesAlike();
+    void everyChangeOfTheTextReachesTheListener_data();
+    void everyChangeOfTheTextReachesTheListener();
 };
 
 void TMemoAccessibleTest::initTestCase() { InstallMemoAccessibility(); }
@@ -405,6 +484,106 @@ void TMemoAccessibleTest::undoAndRedoKeepTheOffsetsRight()
         QTest::keyClick(&memo.memo, Qt::Key_Y, Qt::ControlModifier);
         expectOffsetsAsCountedAfresh();
     }
+}
+
+void TMemoAccessibleTest::everyReaderShowsTheBytesAlike_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QString>("shown");
+    // A lone lead byte and the byte typed after it are the character the code page makes of them.
+    QTest::newRow("x after a lone lead byte")
+        << QByteArray("\x81") << QByteArray("x") << u"\u4E81"_s;
+    QTest::newRow("x after an escape and a lead byte")
+        << QByteArray("a\x81!\x81") << QByteArray("x") << "a" + Escape(0x81) + u"!\u4E81"_s;
+    QTest::newRow("x after a whole character") << kCharacter << QByteArray("x") << u"字x"_s;
+    QTest::newRow("a lead byte after an escape")
+        << QByteArray("\x81!") << QByteArray("\x81") << Escape(0x81) + "!" + Escape(0x81);
+}
+
+// The view, the clipboard, assistive technology (its text, its caret and what its events tell)
+// and the input method all see the text the bytes make, also where an edit joins bytes.
+void TMemoAccessibleTest::everyReaderShowsTheBytesAlike()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, shown);
+    AccessibleMemo memo(before);
+    memo.memo.SetSelection(before.size(), before.size());
+    const Listener listener(memo.Text());
+
+    memo.memo.ReplaceRange(before.size(), before.size(), typed.toStdString());
+
+    QCOMPARE(memo.Bytes(), before + typed);
+    QCOMPARE(memo.memo.ShownText(0, memo.memo.Buffer().Length()), shown);
+    QCOMPARE(memo.Text().text(0, memo.Text().characterCount()), shown);
+    QCOMPARE(listener.text, shown);
+    QCOMPARE(memo.Text().cursorPosition(), shown.size());
+    QCOMPARE(listener.carets.value(listener.carets.size() - 1), shown.size());
+    QCOMPARE(memo.memo.inputMethodQuery(Qt::ImSurroundingText).toString(), shown);
+    QCOMPARE(memo.memo.inputMethodQuery(Qt::ImCursorPosition).toInt(), shown.size());
+    memo.memo.SelectAll();
+    memo.memo.Copy();
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+    // Each caret stop is one character of the shown text.
+    memo.memo.SetSelection(0, 0);
+    for (int stop = 1; stop <= shown.size(); ++stop) {
+        QTest::keyClick(&memo.memo, Qt::Key_Right);
+        QCOMPARE(memo.Text().cursorPosition(), stop);
+    }
+}
+
+void TMemoAccessibleTest::everyChangeOfTheTextReachesTheListener_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("load") << QByteArray() << u"load"_s << "ab\r\n" + kChinese << 0;
+    QTest::newRow("load over a text") << QByteArray("old") << u"load"_s << kChinese << 0;
+    QTest::newRow("append") << QByteArray("ab\r\n") << u"append"_s << "ab\r\n" + kChinese << 5;
+    QTest::newRow("append joining a cr")
+        << QByteArray("a\r") << u"append"_s << QByteArray("a\r\nb") << 3;
+    QTest::newRow("clear") << "ab\r\n" + kChinese << u"clear"_s << QByteArray() << 0;
+    QTest::newRow("undo") << QByteArray("abc") << u"undo"_s << QByteArray("abc") << 3;
+    QTest::newRow("redo") << QByteArray("abc") << u"redo"_s << "abc" + kCharacter << 4;
+}
+
+// Load, append, clear, undo and redo tell assistive technology what changed, and the caret it is
+// told last is where the caret is once the change is done.
+void TMemoAccessibleTest::everyChangeOfTheTextReachesTheListener()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, after);
+    QFETCH(int, caret);
+    AccessibleMemo memo(before);
+    if (change == u"undo" || change == u"redo") {
+        memo.memo.SetSelection(before.size(), before.size());
+        memo.memo.ReplaceRange(before.size(), before.size(), kCharacter.toStdString());
+        memo.memo.SetSelection(0, 0);
+    }
+    if (change == u"redo")
+        memo.memo.Undo();
+    const Listener listener(memo.Text());
+
+    if (change == u"load")
+        memo.memo.ReplaceText(after.toStdString());
+    else if (change == u"append")
+        memo.memo.AppendText(after.mid(before.size()).toStdString());
+    else if (change == u"clear")
+        memo.memo.Clear();
+    else if (change == u"undo")
+        memo.memo.Undo();
+    else
+        memo.memo.Redo();
+
+    QCOMPARE(memo.Bytes(), after);
+    QCOMPARE(listener.text, memo.Text().text(0, memo.Text().characterCount()));
+    QVERIFY(!listener.carets.isEmpty());
+    QCOMPARE(listener.carets.last(), caret);
+    QCOMPARE(memo.Text().cursorPosition(), caret);
+    QVERIFY2(!listener.textEventAfterCaret, "the caret was told before the text changed");
 }
 
 QTEST_MAIN(TMemoAccessibleTest)
