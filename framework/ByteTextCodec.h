@@ -32,6 +32,10 @@ public:
     explicit ByteTextCodec(const plenmor::CodePage& codePage);
     ByteTextCodec(const ByteTextCodec&) = delete;
     ByteTextCodec& operator=(const ByteTextCodec&) = delete;
+    // A text area that changes its code page gives its codec a new one in place, so that what
+    // refers to the codec keeps doing so.
+    ByteTextCodec(ByteTextCodec&&) = default;
+    ByteTextCodec& operator=(ByteTextCodec&&) = default;
 
     // The name of the converter in use, e.g. "GBK"; "ISO-8859-1" for a code page without one.
     QString ConverterName() const;

@@ -27,13 +27,18 @@ constexpr qreal kMargin = 4;
 } // namespace
 
 TMemo::TMemo(QWidget* parent, plenmor::CodePage codePage)
+    : TMemo(parent, CodePageChoice::FixedTo(std::move(codePage)))
+{
+}
+
+TMemo::TMemo(QWidget* parent, CodePageChoice choice)
     : QFrame(parent)
-    , codePage(std::move(codePage))
-    , codec(this->codePage)
+    , choice(std::move(choice))
+    , codec(this->choice.Current())
     , layout(buffer, codec)
     , navigation(buffer, layout)
     , viewport(buffer, layout, navigation)
-    , offsets(std::make_unique<ShownOffsets>(buffer, this->codePage))
+    , offsets(std::make_unique<ShownOffsets>(buffer, this->choice.Current()))
 {
     InstallMemoAccessibility();
     ApplySettings();
@@ -76,7 +81,29 @@ std::size_t TMemo::Capacity() const { return capacity; }
 
 void TMemo::SetCapacity(std::size_t bytes) { capacity = bytes; }
 
-const plenmor::CodePage& TMemo::CodePage() const { return codePage; }
+const plenmor::CodePage& TMemo::CodePage() const { return choice.Current(); }
+
+void TMemo::NoteFileToAdd(const std::string& fileName)
+{
+    if (choice.NoteFile(fileName))
+        ShowInChosenCodePage();
+}
+
+void TMemo::ChooseCodePage(const plenmor::CodePage& codePage)
+{
+    if (choice.ChooseByUser(codePage))
+        ShowInChosenCodePage();
+}
+
+// Everything that decoded the bytes starts afresh in the code page now chosen; to whoever reads
+// the shown text it is as if the whole text was replaced by itself, shown anew.
+void TMemo::ShowInChosenCodePage()
+{
+    const Change change = WholeChange();
+    codec = ByteTextCodec(choice.Current());
+    offsets = std::make_unique<ShownOffsets>(buffer, choice.Current());
+    ApplyChange(change, caret);
+}
 
 void TMemo::ReplaceText(std::string text)
 {
@@ -116,6 +143,11 @@ void TMemo::Clear()
     const Change change = WholeChange();
     buffer.Clear();
     ApplyChange(change, 0);
+    // An empty document waits for its first telling file again, unless the user chose.
+    const plenmor::CodePage before = choice.Current();
+    choice.Reopen();
+    if (!CodePageChoice::SameCodePage(before, choice.Current()))
+        ShowInChosenCodePage();
 }
 
 void TMemo::BeginUpdate()

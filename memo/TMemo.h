@@ -7,6 +7,7 @@
 #include "ShownOffsets.h"
 
 #include "framework/ByteTextCodec.h"
+#include "framework/CodePageChoice.h"
 
 #include "document/CodePage.h"
 #include "document/EditBuffer.h"
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+class QMenu;
 class QMimeData;
 enum class MemoCommand;
 struct MemoKeyCommand;
@@ -55,7 +57,11 @@ class TMemo : public QFrame, public plenmor::TextArea {
     Q_OBJECT
 
 public:
+    // A memo whose text is in `codePage`, whatever it holds.
     TMemo(QWidget* parent, plenmor::CodePage codePage);
+    // A memo whose code page follows `choice`: the files added to it may decide it, and the user
+    // may change it from the context menu.
+    TMemo(QWidget* parent, CodePageChoice choice);
     ~TMemo() override;
 
     // plenmor::TextArea
@@ -77,7 +83,15 @@ public:
 
     // The most bytes the text operations let the memo hold; 1 GiB unless set.
     void SetCapacity(std::size_t bytes);
+    // The code page the bytes are shown in, typed and pasted text is written in, and the lead
+    // bytes of files added are those of.
     const plenmor::CodePage& CodePage() const;
+    const CodePageChoice& Choice() const { return choice; }
+    // Before a file is added: while the choice is open, the file's bytes may decide it.
+    void NoteFileToAdd(const std::string& fileName);
+    // The user's choice: the same bytes are shown in `codePage` from now on, and no file changes
+    // it. Not an edit: the bytes stay as they are and nothing is added to the undo history.
+    void ChooseCodePage(const plenmor::CodePage& codePage);
     const plenmor::EditBuffer& Buffer() const { return buffer; }
     // The map between byte positions and offsets of the shown text, kept up to date with every
     // change; what assistive technology is told counts with it.
@@ -166,6 +180,7 @@ private:
     };
 
     void ApplySettings();
+    void ShowInChosenCodePage();
     // Where the text is drawn: inside the frame, less the margin.
     QRectF TextRect() const;
 
@@ -189,6 +204,7 @@ private:
     Change BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const;
     std::pair<plenmor::Position, plenmor::Position> ReportedRange(
         plenmor::Position start, plenmor::Position end) const;
+    void AddCodePageMenu(QMenu& menu);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
     std::string PastedBytes(const QString& pasted) const;
 
@@ -208,7 +224,8 @@ private:
     int AccessibleOffset(plenmor::Position position) const;
     void PrepareEdit();
 
-    plenmor::CodePage codePage;
+    CodePageChoice choice;
+    // Replaced in place when the code page changes: the layout refers to it.
     ByteTextCodec codec;
     plenmor::EditBuffer buffer;
     // The view's parts, each reading the ones before it.

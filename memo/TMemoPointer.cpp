@@ -125,11 +125,25 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
     const QMimeData* const clipboard = QApplication::clipboard()->mimeData();
     paste->setEnabled(clipboard != nullptr && clipboard->hasText());
     all->setEnabled(buffer.Length() > 0);
+    menu.addSeparator();
+    AddCodePageMenu(menu);
     // From the menu key, the menu opens at the caret.
     const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
     const QRect caretRect = CaretRect();
     menu.exec(fromKeyboard && !caretRect.isEmpty() ? mapToGlobal(caretRect.bottomLeft())
                                                    : event->globalPos());
+}
+
+// The code pages the user may show the text in, the current one checked.
+void TMemo::AddCodePageMenu(QMenu& menu)
+{
+    QMenu* const codePages = menu.addMenu(QStringLiteral("编码"));
+    for (const plenmor::CodePage& codePage : choice.CommonCodePages()) {
+        QAction* const action = codePages->addAction(QString::fromStdString(codePage.Name()),
+            this, [this, codePage] { ChooseCodePage(codePage); });
+        action->setCheckable(true);
+        action->setChecked(CodePageChoice::SameCodePage(codePage, choice.Current()));
+    }
 }
 
 // --- Drops: text is pasted where it is dropped; files are the window's ---
