@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// A command line the program cannot follow (an unknown option or code page). The message says what is wrong,
-// without the program's name.
+// A command line the program cannot follow (an unknown option or code page). The message says what
+// is wrong, without the program's name.
 class CommandLineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -101,7 +101,6 @@ qsizetype CharacterLength(QStringView text, qsizetype index)
     return pair ? 2 : 1;
 }
 
-
 // The number of a code page named by it, bare or after "cp", "ms" or "windows" ("1252", "cp949",
 // "MS936", "windows-874"); empty for any other name.
 QByteArray CodePageNumberOf(const QByteArray& name)

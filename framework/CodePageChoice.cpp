@@ -237,7 +237,7 @@ std::optional<TextKind> KindOfFile(const std::string& fileName)
     // Not blocking, so that a FIFO is refused rather than waited on.
     const plenmor::detail::FileHandle file(
         ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
+    struct stat status { };
     if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     Utf8Check check;
@@ -248,7 +248,8 @@ std::optional<TextKind> KindOfFile(const std::string& fileName)
             continue;
         if (count < 0)
             return std::nullopt;
-        if (count == 0 || !check.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
+        if (count == 0
+            || !check.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
             return check.Kind();
     }
 }

@@ -40,8 +40,8 @@ class CodePageChoice {
 public:
     // The choice under the locale whose character set has `localeCodePage` and whose name is
     // `localeName`, as setlocale(LC_CTYPE, nullptr) gives it ("zh_CN.UTF-8", "C.UTF-8").
-    static CodePageChoice ForLocale(const plenmor::CodePage& localeCodePage,
-        std::string_view localeName);
+    static CodePageChoice ForLocale(
+        const plenmor::CodePage& localeCodePage, std::string_view localeName);
 
     // A choice the user made, as with a code page named on the command line.
     static CodePageChoice FixedTo(plenmor::CodePage codePage);

@@ -63,8 +63,7 @@ std::string FailureMessage(const std::exception& failure)
 
 void TApplication::ShowException(const std::exception& failure)
 {
-    ShowErrorBox(
-        title, plenmor::WithFullStop(FailureMessage(failure), codePage), codePage);
+    ShowErrorBox(title, plenmor::WithFullStop(FailureMessage(failure), codePage), codePage);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -83,8 +83,9 @@ namespace {
             NameCase { "ANSI_X3.4-1968", "" }, NameCase { "ISO-8859-1", "" },
             NameCase { "iso8859-15", "" }, NameCase { "cp1252", "" },
             NameCase { "windows-1250", "" }, NameCase { "windows-1251", "" },
-            NameCase { "windows-874", "" }, NameCase { "windows-949", "81-FE" }, NameCase { "1258", "" }, NameCase { "KOI8-R", "" },
-            NameCase { "C", "" }, NameCase { "POSIX", "" }));
+            NameCase { "windows-874", "" }, NameCase { "windows-949", "81-FE" },
+            NameCase { "1258", "" }, NameCase { "KOI8-R", "" }, NameCase { "C", "" },
+            NameCase { "POSIX", "" }));
 
     TEST(CodePageNames, RefusesNamesItDoesNotKnow)
     {

@@ -1,7 +1,7 @@
 // Tests of CodePageChoice: the locale's legacy code page, how files and the user choose, and the
 // check of a text's bytes for UTF-8.
-#include "framework/ByteTextCodec.h"
 #include "framework/CodePageChoice.h"
+#include "framework/ByteTextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,8 +106,8 @@ void CodePageChoiceTest::legacyCodePageOfEachLanguage_data()
 
     const auto row = [](const char* locale, const char* codePage, const char* leadBytes,
                          const char* sampleHex, const QString& text) {
-        QTest::newRow(locale) << QByteArray(locale) << QByteArray(codePage)
-                              << QByteArray(leadBytes) << QByteArray::fromHex(sampleHex) << text;
+        QTest::newRow(locale) << QByteArray(locale) << QByteArray(codePage) << QByteArray(leadBytes)
+                              << QByteArray::fromHex(sampleHex) << text;
     };
     row("zh_CN.UTF-8", "GBK", "81-FE", "d6d0cec4", u"中文"_s);
     row("zh_SG.UTF-8", "GBK", "81-FE", "d6d0cec4", u"中文"_s);
@@ -149,7 +149,8 @@ void CodePageChoiceTest::legacyCodePageOfEachLanguage()
     QFETCH(QByteArray, sample);
     QFETCH(QString, text);
 
-    const std::optional<plenmor::CodePage> legacy = CodePageChoice::LegacyCodePageOf(ViewOf(locale));
+    const std::optional<plenmor::CodePage> legacy
+        = CodePageChoice::LegacyCodePageOf(ViewOf(locale));
     QCOMPARE(legacy ? NameOf(*legacy) : QByteArray(), codePage);
     if (!legacy)
         return;
@@ -192,7 +193,8 @@ void CodePageChoiceTest::kindOfText_data()
     const QByteArray longAscii(70000, 'a');
     const QByteArray pieceLess1(64 * 1024 - 1, 'a');
     QTest::newRow("empty") << QByteArray() << "ASCII"_ba;
-    QTest::newRow("ASCII with breaks") << "a\r\nb\n\tc"_ba << "ASCII"_ba;
+    QTest::newRow("ASCII with breaks") << "a\r\nb\n\tc"_ba
+                                       << "ASCII"_ba;
     QTest::newRow("UTF-8") << kUtf8Chinese << "UTF-8"_ba;
     QTest::newRow("UTF-8 after 7 ASCII bytes") << "abcdefg"_ba + kUtf8Chinese << "UTF-8"_ba;
     QTest::newRow("UTF-8 byte-order mark") << QByteArray::fromHex("efbbbf41") << "UTF-8"_ba;
@@ -236,8 +238,8 @@ void CodePageChoiceTest::kindOfFile()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
     file.close();
-    QCOMPARE(QByteArray(KindName(KindOfFile(QFile::encodeName(file.fileName()).toStdString()))),
-        kind);
+    QCOMPARE(
+        QByteArray(KindName(KindOfFile(QFile::encodeName(file.fileName()).toStdString()))), kind);
 }
 
 void CodePageChoiceTest::unreadableFileLeavesTheChoiceOpen_data()
@@ -259,8 +261,8 @@ void CodePageChoiceTest::unreadableFileLeavesTheChoiceOpen()
         = name.isEmpty() ? std::string() : QFile::encodeName(folder.filePath(name)).toStdString();
 
     QCOMPARE(KindName(KindOfFile(path)), "unreadable");
-    CodePageChoice choice = CodePageChoice::ForLocale(
-        plenmor::CodePage::FromName("UTF-8"), "zh_CN.UTF-8");
+    CodePageChoice choice
+        = CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), "zh_CN.UTF-8");
     QCOMPARE(choice.NoteFile(path), false);
     QVERIFY(choice.IsOpen());
     QCOMPARE(NameOf(choice.Current()), "GBK"_ba);
@@ -282,91 +284,108 @@ void CodePageChoiceTest::choiceByFileBytes_data()
     QTest::addColumn<bool>("open");
     QTest::addColumn<bool>("fixedByUser");
 
-    const auto file = [](const QByteArray& bytes) { return u"file:"_s + QString::fromLatin1(bytes.toHex()); };
+    const auto file
+        = [](const QByteArray& bytes) { return u"file:"_s + QString::fromLatin1(bytes.toHex()); };
     const QString gbk = file(kGbkChinese);
     const QString utf8 = file(kUtf8Chinese);
     const QString ascii = file("plain\r\ntext\r\n"_ba);
 
     // The first telling file decides.
-    QTest::newRow("nothing added yet") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList {} << ""_ba
+    QTest::newRow("nothing added yet") << "zh_CN.UTF-8"_ba
+                                       << "UTF-8"_ba << QStringList {} << ""_ba
                                        << "GBK"_ba << true << false;
-    QTest::newRow("empty file") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { file({}) }
-                                << "0"_ba << "GBK"_ba << true << false;
-    QTest::newRow("ASCII") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { ascii } << "0"_ba
+    QTest::newRow("empty file") << "zh_CN.UTF-8"_ba
+                                << "UTF-8"_ba << QStringList { file({}) } << "0"_ba
+                                << "GBK"_ba << true << false;
+    QTest::newRow("ASCII") << "zh_CN.UTF-8"_ba
+                           << "UTF-8"_ba << QStringList { ascii } << "0"_ba
                            << "GBK"_ba << true << false;
-    QTest::newRow("UTF-8") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { utf8 } << "1"_ba
+    QTest::newRow("UTF-8") << "zh_CN.UTF-8"_ba
+                           << "UTF-8"_ba << QStringList { utf8 } << "1"_ba
                            << "UTF-8"_ba << false << false;
-    QTest::newRow("GBK") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { gbk } << "0"_ba
+    QTest::newRow("GBK") << "zh_CN.UTF-8"_ba
+                         << "UTF-8"_ba << QStringList { gbk } << "0"_ba
                          << "GBK"_ba << false << false;
-    QTest::newRow("Big5") << "zh_TW.UTF-8"_ba << "UTF-8"_ba
-                          << QStringList { file(kBig5Chinese) } << "0"_ba << "Big5"_ba << false
-                          << false;
-    QTest::newRow("Shift_JIS") << "ja_JP.UTF-8"_ba << "UTF-8"_ba
-                               << QStringList { file(kShiftJisJapan) } << "0"_ba
+    QTest::newRow("Big5") << "zh_TW.UTF-8"_ba
+                          << "UTF-8"_ba << QStringList { file(kBig5Chinese) } << "0"_ba
+                          << "Big5"_ba << false << false;
+    QTest::newRow("Shift_JIS") << "ja_JP.UTF-8"_ba
+                               << "UTF-8"_ba << QStringList { file(kShiftJisJapan) } << "0"_ba
                                << "Shift_JIS"_ba << false << false;
-    QTest::newRow("Russian 1251") << "ru_RU.UTF-8"_ba << "UTF-8"_ba
-                                  << QStringList { file(kCp1251Russian) } << "0"_ba
+    QTest::newRow("Russian 1251") << "ru_RU.UTF-8"_ba
+                                  << "UTF-8"_ba << QStringList { file(kCp1251Russian) } << "0"_ba
                                   << "windows-1251"_ba << false << false;
-    QTest::newRow("Russian UTF-8") << "ru_RU.UTF-8"_ba << "UTF-8"_ba
-                                   << QStringList { file(u"Привет"_s.toUtf8()) } << "1"_ba
-                                   << "UTF-8"_ba << false << false;
-    QTest::newRow("valid in neither") << "zh_CN.UTF-8"_ba << "UTF-8"_ba
-                                      << QStringList { file(kNeither) } << "0"_ba << "GBK"_ba
-                                      << false << false;
+    QTest::newRow("Russian UTF-8")
+        << "ru_RU.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(u"Привет"_s.toUtf8()) } << "1"_ba
+        << "UTF-8"_ba << false << false;
+    QTest::newRow("valid in neither") << "zh_CN.UTF-8"_ba
+                                      << "UTF-8"_ba << QStringList { file(kNeither) } << "0"_ba
+                                      << "GBK"_ba << false << false;
     QTest::newRow("UTF-8, NUL, then GBK")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { file(kUtf8Chinese + '\0' + kGbkChinese) }
-        << "1"_ba << "UTF-8"_ba << false << false;
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kUtf8Chinese + '\0' + kGbkChinese) } << "1"_ba
+        << "UTF-8"_ba << false << false;
     QTest::newRow("ASCII, NUL, then GBK")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { file("a"_ba + '\0' + kGbkChinese) }
-        << "0"_ba << "GBK"_ba << true << false;
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file("a"_ba + '\0' + kGbkChinese) } << "0"_ba
+        << "GBK"_ba << true << false;
 
     // Appending never changes a decided choice; ASCII leaves it to the next file.
-    QTest::newRow("GBK, then UTF-8") << "zh_CN.UTF-8"_ba << "UTF-8"_ba
-                                     << QStringList { gbk, utf8 } << "00"_ba << "GBK"_ba << false
-                                     << false;
-    QTest::newRow("UTF-8, then GBK") << "zh_CN.UTF-8"_ba << "UTF-8"_ba
-                                     << QStringList { utf8, gbk } << "10"_ba << "UTF-8"_ba
-                                     << false << false;
-    QTest::newRow("ASCII, then UTF-8") << "zh_CN.UTF-8"_ba << "UTF-8"_ba
-                                       << QStringList { ascii, utf8 } << "01"_ba << "UTF-8"_ba
-                                       << false << false;
+    QTest::newRow("GBK, then UTF-8") << "zh_CN.UTF-8"_ba
+                                     << "UTF-8"_ba << QStringList { gbk, utf8 } << "00"_ba
+                                     << "GBK"_ba << false << false;
+    QTest::newRow("UTF-8, then GBK") << "zh_CN.UTF-8"_ba
+                                     << "UTF-8"_ba << QStringList { utf8, gbk } << "10"_ba
+                                     << "UTF-8"_ba << false << false;
+    QTest::newRow("ASCII, then UTF-8") << "zh_CN.UTF-8"_ba
+                                       << "UTF-8"_ba << QStringList { ascii, utf8 } << "01"_ba
+                                       << "UTF-8"_ba << false << false;
 
     // Locales with one code page only.
-    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba << "GBK"_ba << QStringList { utf8, ascii }
-                                << "00"_ba << "GBK"_ba << false << false;
+    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba
+                                << "GBK"_ba << QStringList { utf8, ascii } << "00"_ba
+                                << "GBK"_ba << false << false;
     QTest::newRow("language without a legacy code page")
-        << "hi_IN.UTF-8"_ba << "UTF-8"_ba << QStringList { gbk } << "0"_ba << "UTF-8"_ba << false
-        << false;
-    QTest::newRow("C.UTF-8") << "C.UTF-8"_ba << "UTF-8"_ba << QStringList { gbk } << "0"_ba
+        << "hi_IN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { gbk } << "0"_ba
+        << "UTF-8"_ba << false << false;
+    QTest::newRow("C.UTF-8") << "C.UTF-8"_ba
+                             << "UTF-8"_ba << QStringList { gbk } << "0"_ba
                              << "UTF-8"_ba << false << false;
 
     // Clearing reopens what files chose, not what the user chose.
-    QTest::newRow("UTF-8, cleared") << "zh_CN.UTF-8"_ba << "UTF-8"_ba
-                                    << QStringList { utf8, u"reopen"_s } << "1-"_ba << "GBK"_ba
-                                    << true << false;
+    QTest::newRow("UTF-8, cleared") << "zh_CN.UTF-8"_ba
+                                    << "UTF-8"_ba << QStringList { utf8, u"reopen"_s } << "1-"_ba
+                                    << "GBK"_ba << true << false;
     QTest::newRow("UTF-8, cleared, GBK")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { utf8, u"reopen"_s, gbk } << "1-0"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { utf8, u"reopen"_s, gbk } << "1-0"_ba
         << "GBK"_ba << false << false;
     QTest::newRow("GBK, cleared, UTF-8")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { gbk, u"reopen"_s, utf8 } << "0-1"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { gbk, u"reopen"_s, utf8 } << "0-1"_ba
         << "UTF-8"_ba << false << false;
-    QTest::newRow("GBK locale, cleared") << "zh_CN.GBK"_ba << "GBK"_ba
-                                         << QStringList { u"reopen"_s } << "-"_ba << "GBK"_ba
-                                         << false << false;
+    QTest::newRow("GBK locale, cleared") << "zh_CN.GBK"_ba
+                                         << "GBK"_ba << QStringList { u"reopen"_s } << "-"_ba
+                                         << "GBK"_ba << false << false;
 
     // The user's choice: never overridden, kept through clearing.
     QTest::newRow("user, then UTF-8")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { u"user:Big5"_s, utf8 } << "10"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { u"user:Big5"_s, utf8 } << "10"_ba
         << "Big5"_ba << false << true;
     QTest::newRow("UTF-8, user, cleared, GBK")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba
-        << QStringList { utf8, u"user:windows-1252"_s, u"reopen"_s, gbk } << "11-0"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { utf8, u"user:windows-1252"_s, u"reopen"_s, gbk } << "11-0"_ba
         << "windows-1252"_ba << false << true;
     QTest::newRow("user chooses the current one under another name")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << QStringList { u"user:cp936"_s, utf8 } << "00"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { u"user:cp936"_s, utf8 } << "00"_ba
         << "cp936"_ba << false << true;
     QTest::newRow("user in a GBK locale")
-        << "zh_CN.GBK"_ba << "GBK"_ba << QStringList { u"user:UTF-8"_s, u"reopen"_s } << "1-"_ba
+        << "zh_CN.GBK"_ba
+        << "GBK"_ba << QStringList { u"user:UTF-8"_s, u"reopen"_s } << "1-"_ba
         << "UTF-8"_ba << false << true;
 }
 
@@ -411,7 +430,8 @@ void CodePageChoiceTest::choiceByFileName()
 {
     RunChoiceSteps([this](CodePageChoice& choice, const QByteArray& bytes) {
         QFile file(folder.filePath(u"added.txt"_s));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
             qFatal("cannot write the test file");
         file.close();
         return choice.NoteFile(QFile::encodeName(file.fileName()).toStdString());
@@ -426,15 +446,24 @@ void CodePageChoiceTest::commonCodePages_data()
     QTest::addColumn<QByteArray>("codePages");
 
     const QByteArray common = "UTF-8,GBK,GB18030,Big5,Shift_JIS,windows-949,EUC-KR,windows-1252";
-    QTest::newRow("Chinese") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << ""_ba << common;
-    QTest::newRow("Japanese") << "ja_JP.UTF-8"_ba << "UTF-8"_ba << ""_ba << common;
-    QTest::newRow("Russian") << "ru_RU.UTF-8"_ba << "UTF-8"_ba << ""_ba
-                             << common + ",windows-1251";
-    QTest::newRow("Thai locale's own code page") << "th_TH.TIS-620"_ba << "TIS-620"_ba << ""_ba
-                                                 << common + ",TIS-620";
-    QTest::newRow("an alias chosen") << "zh_CN.UTF-8"_ba << "UTF-8"_ba << "cp936"_ba << common;
-    QTest::newRow("another chosen") << "ru_RU.UTF-8"_ba << "UTF-8"_ba << "ISO-8859-5"_ba
-                                    << common + ",windows-1251,ISO-8859-5";
+    QTest::newRow("Chinese") << "zh_CN.UTF-8"_ba
+                             << "UTF-8"_ba
+                             << ""_ba << common;
+    QTest::newRow("Japanese") << "ja_JP.UTF-8"_ba
+                              << "UTF-8"_ba
+                              << ""_ba << common;
+    QTest::newRow("Russian") << "ru_RU.UTF-8"_ba
+                             << "UTF-8"_ba
+                             << ""_ba << common + ",windows-1251";
+    QTest::newRow("Thai locale's own code page") << "th_TH.TIS-620"_ba
+                                                 << "TIS-620"_ba
+                                                 << ""_ba << common + ",TIS-620";
+    QTest::newRow("an alias chosen") << "zh_CN.UTF-8"_ba
+                                     << "UTF-8"_ba
+                                     << "cp936"_ba << common;
+    QTest::newRow("another chosen") << "ru_RU.UTF-8"_ba
+                                    << "UTF-8"_ba
+                                    << "ISO-8859-5"_ba << common + ",windows-1251,ISO-8859-5";
 }
 
 // The code pages offered: each once, whatever names they go by, the current one among them.
