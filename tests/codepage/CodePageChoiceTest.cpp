@@ -85,6 +85,8 @@ private slots:
     void choiceByFileBytes();
     void choiceByFileName_data() { choiceByFileBytes_data(); }
     void choiceByFileName();
+    void choiceByTextKind_data() { choiceByFileBytes_data(); }
+    void choiceByTextKind();
     void commonCodePages_data();
     void commonCodePages();
 
@@ -435,6 +437,13 @@ void CodePageChoiceTest::choiceByFileName()
             qFatal("cannot write the test file");
         file.close();
         return choice.NoteFile(QFile::encodeName(file.fileName()).toStdString());
+    });
+}
+
+void CodePageChoiceTest::choiceByTextKind()
+{
+    RunChoiceSteps([](CodePageChoice& choice, const QByteArray& bytes) {
+        return choice.NoteTextKind(KindOfText(ViewOf(bytes)));
     });
 }
 
