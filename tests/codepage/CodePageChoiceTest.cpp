@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <clocale>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,8 @@ class CodePageChoiceTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void choiceUnderInstalledLocale_data();
+    void choiceUnderInstalledLocale();
     void legacyCodePageOfEachLanguage_data();
     void legacyCodePageOfEachLanguage();
     void numberedNamesTakeWindowsTables_data();
@@ -97,6 +100,41 @@ private:
 
     QTemporaryDir folder;
 };
+
+void CodePageChoiceTest::choiceUnderInstalledLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("zh_CN.UTF-8") << "zh_CN.UTF-8"_ba
+                                 << "GBK"_ba << true;
+    QTest::newRow("zh_TW.UTF-8") << "zh_TW.UTF-8"_ba
+                                 << "Big5"_ba << true;
+    QTest::newRow("ja_JP.UTF-8") << "ja_JP.UTF-8"_ba
+                                 << "Shift_JIS"_ba << true;
+    QTest::newRow("zh_CN.GBK") << "zh_CN.GBK"_ba
+                               << "GBK"_ba << false;
+    QTest::newRow("C.UTF-8") << "C.UTF-8"_ba
+                             << "UTF-8"_ba << false;
+}
+
+// As the program starts: the locale's character set and its name as the C library gives them.
+void CodePageChoiceTest::choiceUnderInstalledLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, codePage);
+    QFETCH(bool, open);
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, locale.constData()) == nullptr)
+        QSKIP("the locale is not installed (scripts/install-deps.sh generates it)");
+    const plenmor::CodePage localeCodePage = plenmor::CodePage::FromLocale();
+    const std::string localeName = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, previous.c_str());
+
+    const CodePageChoice choice = CodePageChoice::ForLocale(localeCodePage, localeName);
+    QCOMPARE(NameOf(choice.Current()), codePage);
+    QCOMPARE(choice.IsOpen(), open);
+}
 
 void CodePageChoiceTest::legacyCodePageOfEachLanguage_data()
 {
