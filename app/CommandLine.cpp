@@ -23,10 +23,11 @@ is not plain ASCII: valid UTF-8 makes it UTF-8, anything else keeps it. The
 document's context menu changes it.
 
 Options:
-  --code-page NAME  show the document in this code page from the start, whatever
-                    the files: GBK (cp936, GB2312, GB18030), Big5 (cp950),
-                    Shift_JIS (cp932), EUC-KR (cp949), UTF-8, or a single-byte
-                    code page such as ISO-8859-1, cp1252 or windows-1251
+  --code-page NAME  show the document in this code page from the start,
+                    whatever the files: GBK (cp936, GB2312, GB18030), Big5
+                    (cp950), Shift_JIS (cp932), EUC-KR (cp949), UTF-8, or a
+                    single-byte code page such as ISO-8859-1, cp1252 or
+                    windows-1251
   -h, --help        print this help and exit
       --version     print the version and exit
   --                end of options: every later argument is a FILE

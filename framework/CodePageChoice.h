@@ -58,14 +58,17 @@ public:
     // of the locale.
     const std::vector<plenmor::CodePage>& Candidates() const noexcept { return candidates; }
 
-    // Takes note of a file's bytes about to be added; true when Current() changed.
+    // Takes note of a file's bytes about to be added; true when Current() changed (the text
+    // shown must be drawn again). Looks at nothing unless the choice is open.
     bool NoteFileBytes(std::string_view bytes);
     // The same for a file read by name; a file that cannot be read leaves the choice as it was
     // (the add command reports the failure). Reads nothing unless the choice is open.
     bool NoteFile(const std::string& fileName);
+    // The same for a text whose kind is known.
     bool NoteTextKind(TextKind kind);
 
-    // The user's choice, which no file changes; true when Current() changed.
+    // The user's choice, which no file changes; true when the text reads otherwise now (false
+    // for the current code page, even by another of its names).
     bool ChooseByUser(plenmor::CodePage codePage);
 
     // After the document was cleared: a choice files made is open again.
