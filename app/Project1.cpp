@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Unit1.h"
 
+#include "framework/CodePageChoice.h"
 #include "framework/TApplication.h"
 
 #include "document/CodePage.h"
@@ -64,10 +65,15 @@ int main(int argc, char* argv[])
     }
 
     std::setlocale(LC_ALL, "");
-    // Texts are in the code page of the locale the program starts under. Qt switches the C
-    // library's character type to UTF-8 when the application object is made, so the code page
-    // is taken before that, once, and handed to the application and the window.
+    // The window's own texts (questions, error boxes) and file names are in the code page of the
+    // locale the program starts under; the document's code page follows from it (or from the
+    // command line). Qt switches the C library's character type to UTF-8 when the application
+    // object is made, so the locale is read before that, once.
     const plenmor::CodePage codePage = plenmor::CodePage::FromLocale();
+    const char* const localeName = std::setlocale(LC_CTYPE, nullptr);
+    const CodePageChoice documentCodePage = commandLine.codePage
+        ? CodePageChoice::FixedTo(*commandLine.codePage)
+        : CodePageChoice::ForLocale(codePage, localeName != nullptr ? localeName : "");
 
     int qtArgumentCount = 1;
     TApplication application(qtArgumentCount, argv, codePage);
@@ -76,7 +82,7 @@ int main(int argc, char* argv[])
     TApplication::setDesktopFileName(QStringLiteral("plenmor"));
     TApplication::setWindowIcon(MainIcon());
     StayOutOfSessions(application);
-    Application->CreateForm(Form1, codePage);
+    Application->CreateForm(Form1, documentCodePage.Current());
     Form1->AddFilesNamedAtStart(std::move(commandLine.fileNames));
     return Application->Run();
 }

@@ -5,6 +5,7 @@
 #include "framework/Dialogs.h"
 #include "framework/DroppedFiles.h"
 #include "framework/HourGlass.h"
+#include "framework/TApplication.h"
 
 #include "document/TextFile.h"
 #include "document/TextOperations.h"
@@ -126,8 +127,9 @@ void TForm1::RzBitBtn1Click(QObject*)
 
 void TForm1::AskAndAddFile(const std::string& fileName)
 {
+    // The name's bytes are in the locale's code page, the application's.
     const std::string question = InCodePage(u"确定加载文档 ")
-        + FileNameInCodePage(fileName, codePage) + InCodePage(u" 吗？");
+        + FileNameInCodePage(fileName, Application->CodePage(), codePage) + InCodePage(u" 吗？");
     if (!Confirm(question))
         return;
     AddFile(fileName);

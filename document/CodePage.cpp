@@ -118,7 +118,7 @@ CodePage CodePage::FromName(std::string_view name)
 {
     const std::optional<Lookup> found = LookUp(name);
     if (!found)
-        throw std::invalid_argument("unknown code page \"" + std::string(name) + "\"");
+        throw std::invalid_argument("unknown code page '" + std::string(name) + "'");
     return CodePage(std::string(name), found->ranges, found->rangeCount);
 }
 
@@ -136,6 +136,8 @@ CodePage CodePage::SingleByte(std::string name)
 {
     return CodePage(std::move(name), { kNoRange, kNoRange }, 0);
 }
+
+bool CodePage::IsUtf8() const { return FoldName(name) == "UTF8"; }
 
 std::size_t CodePage::CharacterLength(std::string_view bytes, std::size_t position) const noexcept
 {

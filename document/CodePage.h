@@ -22,7 +22,7 @@ public:
     // A code page by its name or Windows number, any case, '-' and '_' ignored: "GBK", "cp936",
     // "936", "GB2312", "GB18030", "Big5", "cp950", "Shift_JIS", "cp932", "EUC-KR", "cp949",
     // "UTF-8", "ISO-8859-1", "cp1252", "ASCII", ... Throws std::invalid_argument for a name it
-    // does not know.
+    // does not know, whose message is the one a command line reports: "unknown code page 'NAME'".
     static CodePage FromName(std::string_view name);
 
     // The code page of the current locale's character set (LC_CTYPE, as set by setlocale);
@@ -34,6 +34,8 @@ public:
 
     const std::string& Name() const noexcept { return name; }
     bool HasLeadBytes() const noexcept { return rangeCount > 0; }
+    // Whether this is UTF-8, by any of its names ("UTF-8", "utf8", ...).
+    bool IsUtf8() const;
     int LeadRangeCount() const noexcept { return rangeCount; }
     const ByteRange& LeadRange(int index) const noexcept { return ranges[index]; }
 

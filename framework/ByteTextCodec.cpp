@@ -101,15 +101,36 @@ qsizetype CharacterLength(QStringView text, qsizetype index)
     return pair ? 2 : 1;
 }
 
+// The number of a code page named by it, bare or after "cp", "ms" or "windows" ("1252", "cp949",
+// "MS936", "windows-874"); empty for any other name.
+QByteArray CodePageNumberOf(const QByteArray& name)
+{
+    QByteArray folded = name.toLower();
+    folded.replace('-', "").replace('_', "");
+    for (const char* prefix : { "windows", "cp", "ms" }) {
+        if (folded.startsWith(prefix)) {
+            folded = folded.sliced(static_cast<qsizetype>(std::char_traits<char>::length(prefix)));
+            break;
+        }
+    }
+    const bool digits = !folded.isEmpty()
+        && std::all_of(folded.begin(), folded.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? folded : QByteArray();
+}
+
 } // namespace
 
+// A code page named by its number is Windows' table of that number first: ICU takes "cp949" and
+// "949" for IBM's Korean table and "cp874" for IBM's Thai one, which differ from Windows' tables
+// the files were written with, while "windows-949" and "windows-874" are those tables (for the
+// DOS code pages 437, 850, 866 both names give the same table).
 QByteArray ByteTextCodec::ConverterNameFor(const plenmor::CodePage& codePage)
 {
     const QByteArray name = QByteArray::fromStdString(codePage.Name());
-    const bool number = !name.isEmpty()
-        && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const std::array<QByteArray, 3> candidates { name, number ? "cp" + name : QByteArray(),
-        number ? "windows-" + name : QByteArray() };
+    const QByteArray number = CodePageNumberOf(name);
+    const std::array<QByteArray, 3> candidates { number.isEmpty() ? QByteArray()
+                                                                  : "windows-" + number,
+        name, number.isEmpty() ? QByteArray() : "cp" + number };
     for (const QByteArray& candidate : candidates) {
         if (!candidate.isEmpty() && QStringDecoder(candidate.constData()).isValid()
             && QStringEncoder(candidate.constData()).isValid())

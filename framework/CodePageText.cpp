@@ -4,7 +4,6 @@
 #include "ByteTextCodec.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QStringDecoder>
 
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
@@ -14,10 +13,12 @@ QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
     return decoder.decode(view);
 }
 
-std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& codePage)
+// The codec gives back every byte it decoded, so a name shown in its own code page keeps its
+// bytes, whether they are characters of it or not.
+std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& namesCodePage,
+    const plenmor::CodePage& codePage)
 {
-    const QByteArray name(fileName.data(), static_cast<qsizetype>(fileName.size()));
-    return ToCodePage(QFile::decodeName(name), codePage);
+    return ToCodePage(ByteTextCodec(namesCodePage).Decode(fileName), codePage);
 }
 
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage)

@@ -18,7 +18,9 @@ QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage);
 // an 8-bit text control; a line break becomes CR LF.
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage);
 
-// A file name as questions and error boxes show it. Names are the file system's bytes; shown
-// texts are in the code page, so the name is converted into it (in a UTF-8 locale it stays as
-// it is).
-std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& codePage);
+// A file name as a text in `codePage` shows it. Names are the file system's bytes, in the code
+// page of the locale (`namesCodePage`, the application's), whatever the document's code page:
+// where the two are one, the name's bytes as they are; otherwise its characters in `codePage`,
+// "?" for those it cannot hold (bytes that are no character of `namesCodePage` stay as they are).
+std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& namesCodePage,
+    const plenmor::CodePage& codePage);

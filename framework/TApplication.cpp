@@ -1,7 +1,6 @@
 // The application object: title, main form, message loop and the application-wide error box.
 #include "TApplication.h"
 
-#include "CodePageText.h"
 #include "Dialogs.h"
 #include "TForm.h"
 
@@ -53,22 +52,16 @@ int TApplication::Run()
     return exec();
 }
 
-std::string FailureMessage(const std::exception& failure, const plenmor::CodePage& codePage)
+std::string FailureMessage(const std::exception& failure)
 {
     if (dynamic_cast<const std::bad_alloc*>(&failure))
         return plenmor::TextError::OutOfMemory().what();
-    // A file name in a message is shown as the question before it showed it.
-    if (const auto* textError = dynamic_cast<const plenmor::TextError*>(&failure)) {
-        return std::string(textError->MessageBeforeFileName())
-            + FileNameInCodePage(textError->FileName(), codePage);
-    }
     return failure.what();
 }
 
 void TApplication::ShowException(const std::exception& failure)
 {
-    ShowErrorBox(
-        title, plenmor::WithFullStop(FailureMessage(failure, codePage), codePage), codePage);
+    ShowErrorBox(title, plenmor::WithFullStop(FailureMessage(failure), codePage), codePage);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

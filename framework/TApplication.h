@@ -69,5 +69,7 @@ private:
 extern TApplication* Application;
 
 // A failure's message as the user reads it, before the full-stop rule: "Out of memory" for a
-// failed allocation, otherwise what() as bytes of `codePage` (a file name in it is converted).
-std::string FailureMessage(const std::exception& failure, const plenmor::CodePage& codePage);
+// failed allocation, otherwise what(). The messages are ASCII but for the file names in them,
+// which are the file system's bytes in the locale's code page, the one the error box reads its
+// text in: they are shown as they are.
+std::string FailureMessage(const std::exception& failure);

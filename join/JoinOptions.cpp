@@ -79,12 +79,13 @@ Exit status:
         std::size_t index = 0;
     };
 
+    // A name the code pages do not know is a usage error, with their message.
     CodePage CodePageNamed(std::string_view name)
     {
         try {
             return CodePage::FromName(name);
-        } catch (const std::invalid_argument&) {
-            throw UsageError("unknown code page '" + std::string(name) + "'");
+        } catch (const std::invalid_argument& error) {
+            throw UsageError(error.what());
         }
     }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the program and its Debian package need, and
-# the GBK locale.
+# the locales the tests run under.
 set -euo pipefail
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -18,7 +18,14 @@ export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update
 as_root apt-get install -y --no-install-recommends "${packages[@]}"
 
-# The program handles text in the locale's code page; tests also run under a GBK locale.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
-    as_root localedef -i zh_CN -f GBK zh_CN.GBK
-fi
+# The tests run under a GBK locale, where the document's code page is the locale's, and under
+# UTF-8 locales of Chinese, Taiwanese and Japanese, where it follows the files.
+generate_locale() { # <language_TERRITORY> <character set> <name as locale -a lists it>
+    if ! locale -a 2>/dev/null | grep -qix "$3"; then
+        as_root localedef -i "$1" -f "$2" "$1.$2"
+    fi
+}
+generate_locale zh_CN GBK zh_CN.gbk
+generate_locale zh_CN UTF-8 zh_CN.utf8
+generate_locale zh_TW UTF-8 zh_TW.utf8
+generate_locale ja_JP UTF-8 ja_JP.utf8

@@ -82,8 +82,10 @@ namespace {
             NameCase { "utf8", "" }, NameCase { "ASCII", "" }, NameCase { "US-ASCII", "" },
             NameCase { "ANSI_X3.4-1968", "" }, NameCase { "ISO-8859-1", "" },
             NameCase { "iso8859-15", "" }, NameCase { "cp1252", "" },
-            NameCase { "windows-1250", "" }, NameCase { "1258", "" }, NameCase { "KOI8-R", "" },
-            NameCase { "C", "" }, NameCase { "POSIX", "" }));
+            NameCase { "windows-1250", "" }, NameCase { "windows-1251", "" },
+            NameCase { "windows-874", "" }, NameCase { "windows-949", "81-FE" },
+            NameCase { "1258", "" }, NameCase { "KOI8-R", "" }, NameCase { "C", "" },
+            NameCase { "POSIX", "" }));
 
     TEST(CodePageNames, RefusesNamesItDoesNotKnow)
     {
@@ -94,8 +96,18 @@ namespace {
                 ADD_FAILURE() << "no failure for \"" << name << "\"";
             } catch (const std::invalid_argument& error) {
                 EXPECT_EQ(
-                    std::string(error.what()), "unknown code page \"" + std::string(name) + "\"");
+                    std::string(error.what()), "unknown code page '" + std::string(name) + "'");
             }
+        }
+    }
+
+    TEST(CodePageNames, KnowsUtf8ByEachOfItsNames)
+    {
+        for (const char* name : { "UTF-8", "utf8", "Utf_8" })
+            EXPECT_TRUE(CodePage::FromName(name).IsUtf8()) << name;
+        for (const char* name : { "GBK", "ASCII", "cp1252", "UTF-16" }) {
+            const CodePage codePage = CodePage::SingleByte(name);
+            EXPECT_FALSE(codePage.IsUtf8()) << name;
         }
     }
 

@@ -1,5 +1,7 @@
-// Tests of the program's command line that need no window: help, the version and a wrong option,
-// each run as its own process with no display at all.
+// Tests of the program's command line that need no window: how it is read, and help, the version
+// and a wrong option, each run as its own process with no display at all.
+#include "app/CommandLine.h"
+
 #include "Version.h"
 
 #include <QProcess>
@@ -33,7 +35,7 @@ Run RunProgram(const QStringList& arguments)
     return { program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError() };
 }
 
-const QByteArray kUsageLine = "Usage: plenmor [FILE]...\n";
+const QByteArray kUsageLine = "Usage: plenmor [--code-page NAME] [FILE]...\n";
 
 } // namespace
 
@@ -41,9 +43,52 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void readsCodePageAndFiles_data();
+    void readsCodePageAndFiles();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
 };
+
+void CommandLineTest::readsCodePageAndFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("codePage"); // empty: none
+    QTest::addColumn<QStringList>("files");
+    // clang-format off
+    QTest::newRow("none") << QStringList { "a.txt" } << QByteArray() << QStringList { "a.txt" };
+    QTest::newRow("name after the option") << QStringList { "--code-page", "GBK", "a.txt" } << QByteArray("GBK")
+        << QStringList { "a.txt" };
+    QTest::newRow("name after '='") << QStringList { "--code-page=windows-1251" } << QByteArray("windows-1251")
+        << QStringList {};
+    QTest::newRow("by number, among files") << QStringList { "a.txt", "--code-page", "936", "b.txt" }
+        << QByteArray("936") << QStringList { "a.txt", "b.txt" };
+    QTest::newRow("after '--', a file") << QStringList { "--", "--code-page", "GBK" } << QByteArray()
+        << QStringList { "--code-page", "GBK" };
+    // clang-format on
+}
+
+// The code page named is the text model's by that name, with its lead bytes; the files stay in
+// their order around it.
+void CommandLineTest::readsCodePageAndFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QStringList, files);
+    std::vector<std::string> kept;
+    for (const QString& argument : arguments)
+        kept.push_back(argument.toStdString());
+
+    const CommandLine commandLine = ParseCommandLine({ kept.begin(), kept.end() });
+    QStringList fileNames;
+    for (const std::string& fileName : commandLine.fileNames)
+        fileNames.push_back(QString::fromStdString(fileName));
+    QCOMPARE(commandLine.codePage ? QByteArray::fromStdString(commandLine.codePage->Name())
+                                  : QByteArray(),
+        codePage);
+    if (commandLine.codePage)
+        QCOMPARE(commandLine.codePage->HasLeadBytes(), codePage != "windows-1251");
+    QCOMPARE(fileNames, files);
+}
 
 void CommandLineTest::answersWithoutDisplay_data()
 {
@@ -63,6 +108,17 @@ void CommandLineTest::answersWithoutDisplay_data()
         << "plenmor: unknown option '-x'\n" + kUsageLine + tryHelp;
     QTest::newRow("Qt's own options are not taken") << QStringList { "-platform", "offscreen" } << 2 << QByteArray()
         << "plenmor: unknown option '-platform'\n" + kUsageLine + tryHelp;
+    // A code page the program cannot show the document in ends it before any window opens.
+    QTest::newRow("unknown code page") << QStringList { "--code-page", "Klingon", "a.txt" } << 2 << QByteArray()
+        << "plenmor: unknown code page 'Klingon'\n" + kUsageLine + tryHelp;
+    QTest::newRow("empty code page") << QStringList { "a.txt", "--code-page=" } << 2 << QByteArray()
+        << "plenmor: unknown code page ''\n" + kUsageLine + tryHelp;
+    QTest::newRow("code page without a name") << QStringList { "a.txt", "--code-page" } << 2 << QByteArray()
+        << "plenmor: option '--code-page' needs a value\n" + kUsageLine + tryHelp;
+    QTest::newRow("code page twice") << QStringList { "--code-page=GBK", "--code-page", "GBK" } << 2
+        << QByteArray() << "plenmor: option '--code-page' given more than once\n" + kUsageLine + tryHelp;
+    QTest::newRow("help after a code page") << QStringList { "--code-page", "GBK", "--help" } << 0 << kUsageLine
+        << QByteArray();
     // clang-format on
 }
 

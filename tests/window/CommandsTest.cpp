@@ -52,6 +52,7 @@ private slots:
     void addDeclinedQuestionChangesNothing();
     void addQuestionShowsWholeName_data();
     void addQuestionShowsWholeName();
+    void errorBoxShowsFileNameAsTheQuestionDoes_data();
     void errorBoxShowsFileNameAsTheQuestionDoes();
     void busyCursorEndsWithTheCommand();
     void addUnreadableFileShowsErrorAndKeepsDocument_data();
@@ -194,48 +195,53 @@ void CommandsTest::addDeclinedQuestionChangesNothing()
     QCOMPARE(Bytes(window->dialogs.FileDialogs().back().fileName), Bytes(path));
 }
 
-void CommandsTest::addQuestionShowsWholeName_data()
+// File names are the file system's bytes in the locale's code page, and the question and the
+// error box are texts in it: a name goes into them as its bytes, whatever they are. Under GBK,
+// the GBK name reads as Chinese and the UTF-8 one as what its bytes are in GBK; under UTF-8 the
+// other way round.
+namespace {
+void FileNameRows()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("expectedName");
-    QTest::newRow("plain name") << QStringLiteral("a.txt") << QByteArray("a.txt");
-    QTest::newRow("spaces kept") << QStringLiteral(" two  spaces .txt")
-                                 << QByteArray(" two  spaces .txt");
-    const QString longFolder = QString(120, u'd') + u'/' + QString(120, u'e') + u'/';
-    QTest::newRow("long path") << longFolder + QStringLiteral("long name.txt")
-                               << longFolder.toLatin1() + "long name.txt";
-    QTest::newRow("chinese name, in the code page")
-        << QStringLiteral("合并.txt") << ForLocale("合并.txt", "\xba\xcf\xb2\xa2.txt");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("plain name") << QByteArray("a.txt");
+    QTest::newRow("spaces kept") << QByteArray(" two  spaces .txt");
+    const QByteArray longFolder = QByteArray(120, 'd') + '/' + QByteArray(120, 'e') + '/';
+    QTest::newRow("long path") << longFolder + "long name.txt";
+    QTest::newRow("chinese name in UTF-8") << QByteArray("合并.txt");
+    QTest::newRow("chinese name in GBK") << QByteArray("\xba\xcf\xb2\xa2.txt");
+    QTest::newRow("bytes of neither") << QByteArray("\x80\xff.txt");
 }
+} // namespace
+
+void CommandsTest::addQuestionShowsWholeName_data() { FileNameRows(); }
 
 void CommandsTest::addQuestionShowsWholeName()
 {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, expectedName);
+    QFETCH(QByteArray, name);
     // The file need not exist: the question comes before the file is opened.
-    const std::string path = window->Path(name);
-    const QByteArray folder = QFile::encodeName(window->folder.path()) + '/';
+    const QByteArray path = QFile::encodeName(window->folder.path()) + '/' + name;
 
-    window->Add(path, ModalResult::No);
+    window->Add(path.toStdString(), ModalResult::No);
 
-    QCOMPARE(window->dialogs.Questions(),
-        QList<QByteArray> { AddPrefix() + folder + expectedName + AddSuffix() });
+    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + path + AddSuffix() });
     QCOMPARE(window->dialogs.MessageBoxes().front().caption, QStringLiteral("注意"));
 }
 
+void CommandsTest::errorBoxShowsFileNameAsTheQuestionDoes_data() { FileNameRows(); }
+
 void CommandsTest::errorBoxShowsFileNameAsTheQuestionDoes()
 {
-    // File names are the file system's bytes (UTF-8); under a GBK locale both the question and
-    // the error box show the name converted into the code page, not its raw bytes.
-    const std::string path = window->Path(QStringLiteral("缺少.txt"));
-    const QByteArray folder = QFile::encodeName(window->folder.path()) + '/';
-    const QByteArray shownName = folder + ForLocale("缺少.txt", "\xc8\xb1\xc9\xd9.txt");
+    QFETCH(QByteArray, name);
+    const QByteArray path = QFile::encodeName(window->folder.path()) + "/missing/" + name;
 
-    window->Add(path);
+    window->Add(path.toStdString());
+    // As the program adds a file named on its command line.
+    window->form.AddFilesNamedAtStart({ path.toStdString() });
+    WindowFixture::RunQueuedCalls();
 
-    QCOMPARE(
-        window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + shownName + AddSuffix() });
-    QCOMPARE(window->dialogs.Errors(), QList<QByteArray> { "Cannot open file " + shownName + "." });
+    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + path + AddSuffix() });
+    const QByteArray error = "Cannot open file " + path + ".";
+    QCOMPARE(window->dialogs.Errors(), (QList<QByteArray> { error, error }));
 }
 
 void CommandsTest::busyCursorEndsWithTheCommand()

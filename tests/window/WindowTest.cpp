@@ -158,7 +158,8 @@ void WindowTest::bufferIsNeverShown()
 }
 
 // The window hands its one code page to the document and to its questions (the buffer is plain
-// memory; the add command reads into it in the window's code page).
+// memory; the add command reads into it in the window's code page). A file name, whose bytes are
+// in the application's code page (UTF-8 here), is shown in the window's.
 void WindowTest::documentAndQuestionsTakeTheWindowsCodePage()
 {
     const plenmor::CodePage big5 = plenmor::CodePage::FromName("Big5");
@@ -168,10 +169,16 @@ void WindowTest::documentAndQuestionsTakeTheWindowsCodePage()
     ScriptedDialogs dialogs;
     dialogs.Answer(ModalResult::No);
     form.RzBitBtn3Click(form.RzBitBtn3);
-    QCOMPARE(dialogs.MessageBoxes().size(), std::size_t { 1 });
-    const MessageBoxRequest& question = dialogs.MessageBoxes().front();
-    QCOMPARE(QString::fromStdString(question.codePage.Name()), u"Big5"_s);
-    QCOMPARE(Bytes(question.text), Bytes(ToCodePage(u"确定清除文档内容吗？", big5)));
+    dialogs.ChooseFile("/\xe4\xb8\xad\xe6\x96\x87.txt"); // "/中文.txt" in UTF-8
+    dialogs.Answer(ModalResult::No);
+    form.RzBitBtn1Click(form.RzBitBtn1);
+    QCOMPARE(dialogs.MessageBoxes().size(), std::size_t { 2 });
+    for (const MessageBoxRequest& question : dialogs.MessageBoxes())
+        QCOMPARE(QString::fromStdString(question.codePage.Name()), u"Big5"_s);
+    QCOMPARE(
+        Bytes(dialogs.MessageBoxes()[0].text), Bytes(ToCodePage(u"确定清除文档内容吗？", big5)));
+    QCOMPARE(Bytes(dialogs.MessageBoxes()[1].text),
+        Bytes(ToCodePage(u"确定加载文档 /中文.txt 吗？", big5)));
 }
 
 void WindowTest::firstFocusAndTabOrder_data()

@@ -1,0 +1,98 @@
+// Which code page a document's bytes are shown in: the locale's, or under a UTF-8 locale the one
+// its first telling file's text is in.
+#pragma once
+
+#include "document/CodePage.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a text's bytes, up to its first NUL byte (which loading drops), say about UTF-8.
+enum class TextKind {
+    Ascii, // no byte above 0x7F: every candidate reads it alike
+    Utf8, // valid UTF-8 with at least one multi-byte character
+    NotUtf8, // not valid UTF-8
+};
+
+// The kind of the text in memory.
+TextKind KindOfText(std::string_view bytes);
+
+// The kind of the text in a file, read a piece at a time; none when the file is not a regular
+// file that can be read to its end (or to its first NUL byte).
+std::optional<TextKind> KindOfFile(const std::string& fileName);
+
+// The code page of one document.
+//
+// Under a locale whose character set is not UTF-8 it is the locale's code page, fixed. Under a
+// UTF-8 locale the candidates are UTF-8 and the 8-bit code page the locale's language has on
+// Windows (GBK for Chinese of China and Singapore, Big5 for Taiwan and Hong Kong, Shift_JIS in
+// Windows' form for Japanese, windows-949 for Korean, windows-125x and windows-874 for the
+// others); a language without one keeps UTF-8 alone, fixed.
+//
+// While the choice is open (empty document, or text of ASCII alone), the code page is the legacy
+// one. The first file whose bytes tell the candidates apart decides: UTF-8 when its text is valid
+// UTF-8, the legacy code page otherwise; later files never change it. A code page the user
+// chooses fixes the choice for the document, and no file overrides it. Clearing the document
+// reopens a choice that files made.
+class CodePageChoice {
+public:
+    // The choice under the locale whose character set has `localeCodePage` and whose name is
+    // `localeName`, as setlocale(LC_CTYPE, nullptr) gives it ("zh_CN.UTF-8", "C.UTF-8").
+    static CodePageChoice ForLocale(
+        const plenmor::CodePage& localeCodePage, std::string_view localeName);
+
+    // A choice the user made, as with a code page named on the command line.
+    static CodePageChoice FixedTo(plenmor::CodePage codePage);
+
+    // The 8-bit code page the language of `localeName` has on Windows; none for a language
+    // without one (and for "C" and "POSIX").
+    static std::optional<plenmor::CodePage> LegacyCodePageOf(std::string_view localeName);
+
+    const plenmor::CodePage& Current() const noexcept { return current; }
+    bool IsOpen() const noexcept { return state == State::Open; }
+    bool IsFixedByUser() const noexcept { return state == State::FixedByUser; }
+
+    // The code pages files choose between: UTF-8 and the legacy one, or the one fixed code page
+    // of the locale.
+    const std::vector<plenmor::CodePage>& Candidates() const noexcept { return candidates; }
+
+    // Takes note of a file's bytes about to be added; true when Current() changed (the text
+    // shown must be drawn again). Looks at nothing unless the choice is open.
+    bool NoteFileBytes(std::string_view bytes);
+    // The same for a file read by name; a file that cannot be read leaves the choice as it was
+    // (the add command reports the failure). Reads nothing unless the choice is open.
+    bool NoteFile(const std::string& fileName);
+    // The same for a text whose kind is known.
+    bool NoteTextKind(TextKind kind);
+
+    // The user's choice, which no file changes; true when the text reads otherwise now (false
+    // for the current code page, even by another of its names).
+    bool ChooseByUser(plenmor::CodePage codePage);
+
+    // After the document was cleared: a choice files made is open again.
+    void Reopen();
+
+    // The code pages a user is offered: UTF-8, GBK, GB18030, Big5, Shift_JIS, windows-949,
+    // EUC-KR, windows-1252, then the candidates and the current one where they are not among
+    // those, each once.
+    std::vector<plenmor::CodePage> CommonCodePages() const;
+
+    // Whether two code pages read bytes alike: the same converter, whatever names they go by.
+    static bool SameCodePage(const plenmor::CodePage& first, const plenmor::CodePage& second);
+
+private:
+    enum class State {
+        Open, // no file has told the candidates apart; Current() is the legacy code page
+        DecidedByText, // a file's text chose; Reopen() opens it again
+        Fixed, // one candidate only: the locale's code page
+        FixedByUser,
+    };
+
+    CodePageChoice(std::vector<plenmor::CodePage> candidates, State state);
+
+    std::vector<plenmor::CodePage> candidates; // invariant: not empty; UTF-8 first when two
+    plenmor::CodePage current;
+    State state;
+};
