@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     TApplication::setDesktopFileName(QStringLiteral("plenmor"));
     TApplication::setWindowIcon(MainIcon());
     StayOutOfSessions(application);
-    Application->CreateForm(Form1, documentCodePage.Current());
+    Application->CreateForm(Form1, codePage, documentCodePage);
     Form1->AddFilesNamedAtStart(std::move(commandLine.fileNames));
     return Application->Run();
 }

@@ -27,8 +27,14 @@ constexpr int kClearIcon = 108;
 } // namespace
 
 TForm1::TForm1(plenmor::CodePage codePage, QWidget* owner)
+    : TForm1(codePage, CodePageChoice::FixedTo(codePage), owner)
+{
+}
+
+TForm1::TForm1(plenmor::CodePage codePage, CodePageChoice document, QWidget* owner)
     : TForm(owner)
     , codePage(std::move(codePage))
+    , documentCodePage(std::move(document))
 {
     CreateComponents();
     SetUpForm();
@@ -52,7 +58,7 @@ void TForm1::CreateComponents()
     RzBitBtn1 = new TRzBitBtn(Panel1);
     RzBitBtn2 = new TRzBitBtn(Panel1);
     RzBitBtn3 = new TRzBitBtn(Panel1);
-    RzRichEdit1 = new TMemo(this, codePage);
+    RzRichEdit1 = new TMemo(this, documentCodePage);
     RzRichEdit2 = std::make_unique<plenmor::ByteTextArea>();
     OpenDialog1 = new TOpenDialog(this);
     Image_List = new TImageList(this);
@@ -138,7 +144,9 @@ void TForm1::AskAndAddFile(const std::string& fileName)
 void TForm1::AddFile(const std::string& fileName)
 {
     const HourGlass busy;
-    plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName, codePage);
+    // The file's bytes may decide the document's code page, whose lead bytes the add then keeps.
+    RzRichEdit1->NoteFileToAdd(fileName);
+    plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName, RzRichEdit1->CodePage());
 }
 
 // Queued, so that the files are added from the message loop, whose failures reach the error box

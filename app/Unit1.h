@@ -1,12 +1,13 @@
 // The main window: the document, the hidden buffer, the button strip and the three commands.
 #pragma once
 
+#include "framework/CodePageChoice.h"
 #include "framework/TFileDialog.h"
 #include "framework/TForm.h"
 #include "framework/TImageList.h"
-#include "memo/TMemo.h"
 #include "framework/TPanel.h"
 #include "framework/TRzBitBtn.h"
+#include "memo/TMemo.h"
 
 #include "document/ByteTextArea.h"
 #include "document/CodePage.h"
@@ -21,7 +22,10 @@ class QObject;
 
 class TForm1 : public TForm {
 public:
-    // The window's texts, its document and its questions are in `codePage`.
+    // The window's texts and questions are in `codePage`, the locale's; the document's code page
+    // follows `document`.
+    TForm1(plenmor::CodePage codePage, CodePageChoice document, QWidget* owner = nullptr);
+    // A window whose document is in the locale's code page `codePage`, whatever it holds.
     explicit TForm1(plenmor::CodePage codePage, QWidget* owner = nullptr);
 
     // The components, in the order of the form description.
@@ -82,6 +86,7 @@ private:
     std::string InCodePage(QStringView text) const;
 
     const plenmor::CodePage codePage;
+    const CodePageChoice documentCodePage; // as the document starts
 };
 
 // The one main window, created by the application at start-up.

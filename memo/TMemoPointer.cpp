@@ -139,8 +139,8 @@ void TMemo::AddCodePageMenu(QMenu& menu)
 {
     QMenu* const codePages = menu.addMenu(QStringLiteral("编码"));
     for (const plenmor::CodePage& codePage : choice.CommonCodePages()) {
-        QAction* const action = codePages->addAction(QString::fromStdString(codePage.Name()),
-            this, [this, codePage] { ChooseCodePage(codePage); });
+        QAction* const action = codePages->addAction(QString::fromStdString(codePage.Name()), this,
+            [this, codePage] { ChooseCodePage(codePage); });
         action->setCheckable(true);
         action->setChecked(CodePageChoice::SameCodePage(codePage, choice.Current()));
     }
