@@ -23,6 +23,12 @@
 
 struct WindowFixture {
     WindowFixture() { form.show(); }
+    // A window whose document's code page follows `document`.
+    explicit WindowFixture(CodePageChoice document)
+        : form(Application->CodePage(), std::move(document))
+    {
+        form.show();
+    }
 
     // A name in the fixture's folder, as file-system bytes.
     std::string Path(const QString& name) const

@@ -1,0 +1,205 @@
+// Tests of the document's code page in the window: chosen by the first file whose bytes tell,
+// used for what is entered and for the add rule's lead bytes, and changed by the user's choice.
+#include "TestMain.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kGbk = "\xD6\xD0\xCE\xC4"; // 中文
+const QByteArray kUtf8 = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
+const QByteArray kBig5 = "\xA4\xA4\xA4\xE5"; // 中文
+const QByteArray kShiftJis = "\x93\xFA\x96\x7B"; // 日本
+
+// The choice a UTF-8 desktop of this locale makes.
+CodePageChoice OnUtf8Desktop(const char* locale)
+{
+    return CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), locale);
+}
+
+QString Shown(const TMemo& memo) { return memo.ShownText(0, memo.Buffer().Length()); }
+
+} // namespace
+
+class DocumentCodePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstTellingFileDecides_data();
+    void firstTellingFileDecides();
+    void enteredTextIsWrittenInTheDocumentsCodePage();
+    void addRuleKeepsTheChosenCodePagesLeadBytes_data();
+    void addRuleKeepsTheChosenCodePagesLeadBytes();
+    void usersChoiceFromTheMenuRedrawsTheSameBytes();
+    void clearingOpensTheChoiceAgain();
+};
+
+void DocumentCodePageTest::firstTellingFileDecides_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QList<QByteArray>>("files");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("gbk under zh_CN.UTF-8")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kGbk } << QByteArray("GBK")
+        << u"中文"_s;
+    QTest::newRow("utf-8 under zh_CN.UTF-8")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 } << QByteArray("UTF-8")
+        << u"中文"_s;
+    QTest::newRow("big5 under zh_TW.UTF-8")
+        << QByteArray("zh_TW.UTF-8") << QList<QByteArray> { kBig5 } << QByteArray("Big5")
+        << u"中文"_s;
+    QTest::newRow("shift_jis under ja_JP.UTF-8")
+        << QByteArray("ja_JP.UTF-8") << QList<QByteArray> { kShiftJis } << QByteArray("Shift_JIS")
+        << u"日本"_s;
+    QTest::newRow("ascii first leaves the choice to the next file")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "ab\r\n", kGbk } << QByteArray("GBK")
+        << u"ab\n中文\n"_s;
+    QTest::newRow("a later file never switches it")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 + "\r\n", "x" }
+        << QByteArray("UTF-8") << u"中文\nx\n"_s;
+    QTest::newRow("valid in neither: the legacy code page, its bytes kept")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "\xFF\xFE" } << QByteArray("GBK")
+        << QString();
+}
+
+void DocumentCodePageTest::firstTellingFileDecides()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, shown);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop(locale.constData()));
+    QByteArray joined;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        window->Add(window->WriteFile(u"file%1.txt"_s.arg(index), files[index]));
+        // Each appended file's lines end with a line break.
+        joined += index == 0 || files[index].endsWith("\r\n") ? files[index]
+                                                               : files[index] + "\r\n";
+    }
+    const TMemo& memo = *window->form.RzRichEdit1;
+    QVERIFY(CodePageChoice::SameCodePage(
+        memo.CodePage(), plenmor::CodePage::FromName(codePage.toStdString())));
+    QCOMPARE(window->Document(), joined);
+    if (!shown.isEmpty())
+        QCOMPARE(Shown(memo), shown);
+    CloseAndCheckDialogs(window);
+}
+
+// Pasted, typed and composed text becomes bytes of the document's code page, not the locale's.
+void DocumentCodePageTest::enteredTextIsWrittenInTheDocumentsCodePage()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    window->Add(window->WriteFile(u"gbk.txt"_s, kGbk));
+    TMemo& memo = *window->form.RzRichEdit1;
+    memo.SetSelection(memo.Buffer().Length(), memo.Buffer().Length());
+
+    QApplication::clipboard()->setText(u"中文"_s);
+    memo.Paste();
+    QInputMethodEvent commit;
+    commit.setCommitString(u"中"_s);
+    QApplication::sendEvent(&memo, &commit);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"文"_s);
+    QApplication::sendEvent(&memo, &typed);
+
+    QCOMPARE(window->Document(), kGbk + kGbk + kGbk);
+    CloseAndCheckDialogs(window);
+}
+
+void DocumentCodePageTest::addRuleKeepsTheChosenCodePagesLeadBytes_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("expectedEnd");
+    // In GBK an LF after a lead byte is the second byte of a character and stays as it is; in
+    // UTF-8 there are no lead bytes, and the lone LF becomes a CR LF.
+    QTest::newRow("gbk") << kGbk + "\r\n" << QByteArray("\x81\nx\r\n");
+    QTest::newRow("utf-8") << kUtf8 + "\r\n" << QByteArray("\x81\r\nx\r\n");
+}
+
+void DocumentCodePageTest::addRuleKeepsTheChosenCodePagesLeadBytes()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, expectedEnd);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    window->Add(window->WriteFile(u"first.txt"_s, first));
+    window->Add(window->WriteFile(u"second.txt"_s, "\x81\nx"));
+    QCOMPARE(window->Document(), first + expectedEnd);
+    CloseAndCheckDialogs(window);
+}
+
+// The context menu's 编码 submenu shows the current code page checked; choosing another shows
+// the same bytes anew, is no edit to undo, and no file added later changes it.
+void DocumentCodePageTest::usersChoiceFromTheMenuRedrawsTheSameBytes()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    window->Add(window->WriteFile(u"gbk.txt"_s, kGbk + "\r\n"));
+    TMemo& memo = *window->form.RzRichEdit1;
+    QCOMPARE(Shown(memo), u"中文\n"_s);
+
+    QStringList checked;
+    QTimer::singleShot(0, &memo, [&checked] {
+        auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QMenu* codePages = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->menu() != nullptr && action->text() == u"编码")
+                codePages = action->menu();
+        }
+        QVERIFY(codePages != nullptr);
+        QAction* utf8 = nullptr;
+        for (QAction* action : codePages->actions()) {
+            if (action->isChecked())
+                checked << action->text();
+            if (action->text() == u"UTF-8")
+                utf8 = action;
+        }
+        QVERIFY(utf8 != nullptr);
+        menu->close();
+        utf8->trigger();
+    });
+    QContextMenuEvent request(
+        QContextMenuEvent::Mouse, QPoint(10, 10), memo.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&memo, &request);
+
+    QCOMPARE(checked, QStringList { u"GBK"_s });
+    QCOMPARE(memo.CodePage().Name(), std::string("UTF-8"));
+    QCOMPARE(window->Document(), kGbk + "\r\n");
+    QVERIFY(Shown(memo) != u"中文\n"_s);
+    memo.Undo();
+    QCOMPARE(window->Document(), kGbk + "\r\n");
+    window->Add(window->WriteFile(u"more.txt"_s, kGbk));
+    QCOMPARE(memo.CodePage().Name(), std::string("UTF-8"));
+    CloseAndCheckDialogs(window);
+}
+
+// Cleared, the document waits for its first telling file again, unless the user chose.
+void DocumentCodePageTest::clearingOpensTheChoiceAgain()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    TMemo& memo = *window->form.RzRichEdit1;
+    window->Add(window->WriteFile(u"utf8.txt"_s, kUtf8));
+    QCOMPARE(memo.CodePage().Name(), std::string("UTF-8"));
+    window->Clear();
+    window->Add(window->WriteFile(u"gbk.txt"_s, kGbk));
+    QCOMPARE(Shown(memo), u"中文"_s);
+
+    memo.ChooseCodePage(plenmor::CodePage::FromName("Big5"));
+    window->Clear();
+    window->Add(window->WriteFile(u"utf8-again.txt"_s, kUtf8));
+    QCOMPARE(memo.CodePage().Name(), std::string("Big5"));
+    CloseAndCheckDialogs(window);
+}
+
+PLENMOR_WINDOW_TEST_MAIN(DocumentCodePageTest)
+#include "DocumentCodePageTest.moc"
