@@ -101,8 +101,8 @@ private slots:
     void mouseSelects();
     void dragHeldBelowTheTextScrolls();
     void shiftArrowsSelectAndCopyRoundTrips();
-    void editingBesideAnEscapeKeepsIt_data();
-    void editingBesideAnEscapeKeepsIt();
+    void typingBesideALoneLeadByteJoinsIt_data();
+    void typingBesideALoneLeadByteJoinsIt();
     void undoSteps_data();
     void undoSteps();
     void preeditIsShownInlineAndQueried();
@@ -378,37 +378,48 @@ void MemoViewTest::shiftArrowsSelectAndCopyRoundTrips()
     QCOMPARE(BytesOf(memo->Text()), QByteArray("x\xD6\xD0\x81\r\n\r"));
 }
 
-void MemoViewTest::editingBesideAnEscapeKeepsIt_data()
+void MemoViewTest::typingBesideALoneLeadByteJoinsIt_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Position>("caret");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("afterTyping");
+    QTest::addColumn<QList<Position>>("stopsBack");
+    QTest::addColumn<QByteArray>("afterBackspace");
 
     QTest::newRow("after a lone lead byte")
-        << QByteArray("\x81") << Position { 1 } << u"x"_s << QByteArray("\x81x");
+        << QByteArray("\x81") << Position { 1 } << u"x"_s << QByteArray("\x81x")
+        << QList<Position> { 2, 0 } << QByteArray();
     QTest::newRow("lead byte before a space")
-        << QByteArray("\x81 ") << Position { 1 } << u"z"_s << QByteArray("\x81z ");
+        << QByteArray("\x81 ") << Position { 1 } << u"z"_s << QByteArray("\x81z ")
+        << QList<Position> { 2, 0 } << QByteArray(" ");
+    QTest::newRow("a character the lead byte cannot take")
+        << QByteArray("\x81") << Position { 1 } << u"\t"_s << QByteArray("\x81\t")
+        << QList<Position> { 2, 1, 0 } << QByteArray("\x81");
 }
 
-// Typing next to an escape and erasing what was typed leaves the escape's byte; the typed
-// character is shown on its own, not joined with the escape into another character.
-void MemoViewTest::editingBesideAnEscapeKeepsIt()
+// The bytes decide what is shown: a character typed after a lone lead byte makes one character
+// with it when the code page says so, with one caret stop, and Backspace erases that character
+// whole, as any reader of the exported file sees it.
+void MemoViewTest::typingBesideALoneLeadByteJoinsIt()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(Position, caret);
     QFETCH(QString, typed);
     QFETCH(QByteArray, afterTyping);
+    QFETCH(QList<Position>, stopsBack);
+    QFETCH(QByteArray, afterBackspace);
     const auto memo = MonospacedMemo(40);
     memo->ReplaceText(bytes.toStdString());
     memo->SetSelection(caret, caret);
 
-    QTest::keyClicks(memo.get(), typed);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+    QApplication::sendEvent(memo.get(), &press);
     QCOMPARE(BytesOf(memo->Text()), afterTyping);
-    QCOMPARE(CaretStops(*memo, Qt::Key_Left).size(), caret + 2);
-    memo->SetSelection(caret + 1, caret + 1);
+    QCOMPARE(CaretStops(*memo, Qt::Key_Left), stopsBack);
+    memo->SetSelection(stopsBack.front(), stopsBack.front());
     QTest::keyClick(memo.get(), Qt::Key_Backspace);
-    QCOMPARE(BytesOf(memo->Text()), bytes);
+    QCOMPARE(BytesOf(memo->Text()), afterBackspace);
 }
 
 void MemoViewTest::undoSteps_data()
@@ -627,9 +638,20 @@ void MemoViewTest::randomEditsMatchAByteModel()
             }
             const std::size_t erased = before.size() - memo->Text().size();
             const std::size_t from = backspace ? start - erased : start;
+            // Something is erased wherever there is something to erase.
+            QVERIFY2(erased > 0 || (backspace ? start == 0 : start == before.size()),
+                qPrintable(u"step %1: erased nothing"_s.arg(step)));
             QVERIFY2(erased == 0 || isUnit(std::string_view(before).substr(from, erased)),
                 qPrintable(u"step %1: erased more than one unit"_s.arg(step)));
-            QCOMPARE(memo->CaretPosition(), static_cast<Position>(from));
+            QCOMPARE(std::string_view(memo->Text()).substr(0, from),
+                std::string_view(before).substr(0, from));
+            // The caret stays where the bytes were erased, or goes back to the start of the
+            // character that the bytes on either side now make together.
+            QVERIFY2(memo->CaretPosition() == static_cast<Position>(from)
+                    || memo->CaretPosition() + 1 == static_cast<Position>(from),
+                qPrintable(u"step %1: caret %2 after erasing at %3"_s.arg(step)
+                               .arg(memo->CaretPosition())
+                               .arg(from)));
             model.erase(from, erased);
             break;
         }

@@ -67,10 +67,14 @@ void MoveTo(TMemo& memo, Where where)
 }
 
 // An edit at the end that leaves the text as it was.
+// Types at the end and erases it again. The typing starts a new line, so that a lone lead byte
+// at the end is not joined with the typed character into one (which the view tests cover).
 void TypeAndEraseAtEnd(TMemo& memo)
 {
     MoveTo(memo, Where::End);
+    QTest::keyClick(&memo, Qt::Key_Return);
     QTest::keyClick(&memo, Qt::Key_X);
+    QTest::keyClick(&memo, Qt::Key_Backspace);
     QTest::keyClick(&memo, Qt::Key_Backspace);
 }
 
