@@ -20,6 +20,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,31 +234,64 @@ namespace {
             CapacityCase { "one byte over", "abcdef", 5, "Text exceeds memo capacity" },
             CapacityCase { "over once normalised", "ab\n\n", 5, "Text exceeds memo capacity" },
             CapacityCase { "full once normalised", "abc\n", 5, "abc\r\n" },
+            CapacityCase { "file that fits cut short by a NUL", "ab\0xyz"s, 6, "ab" },
+            CapacityCase { "NUL as the last byte that fits", "abcde\0"s, 6, "abcde" },
+            // A larger file is refused by its size, unread, whatever a NUL in it would cut off.
             CapacityCase {
-                "large file cut short by a NUL", "ab\0"s + std::string(100000, 'x'), 4, "ab" },
-            CapacityCase { "NUL right after the capacity", "abcde\0"s + std::string(100000, 'x'), 5,
-                "abcde" }),
+                "NUL right after the capacity", "abcde\0"s, 5, "Text exceeds memo capacity" },
+            CapacityCase { "larger file with an early NUL", "ab\0"s + std::string(100000, 'x'), 4,
+                "Text exceeds memo capacity" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
-    // A file larger than 2 GiB is read only as far as the capacity allows: a sparse file shows
-    // that without using the disk or the time to read it whole.
-    TEST(LoadTextFile, ReadsAHugeFileOnlyAsFarAsTheCapacity)
+    // A file larger than the capacity is refused by its size before any of it is read: a sparse
+    // file shows that without using the disk, and its holes read as NUL bytes, which would have
+    // cut the text short enough to fit.
+    TEST(LoadTextFile, RefusesAFileLargerThanTheCapacityUnread)
     {
         const ScratchFolder folder;
-        for (const std::string& start : { "abc"s, std::string(17, 'x') }) {
-            const std::string name = folder.PathOf("huge.txt");
-            WriteFile(name, start);
-            ASSERT_EQ(::truncate(name.c_str(), (off_t { 3 } << 30)), 0);
+        const std::string name = folder.PathOf("huge.txt");
+        WriteFile(name, "abc");
+        for (const off_t size : { off_t { 17 }, off_t { 3 } << 30 }) {
+            ASSERT_EQ(::truncate(name.c_str(), size), 0);
             RecordingArea area("held", 16);
-            const std::string failure = FailureOf([&] { LoadTextFile(area, name, Gbk()); });
-            if (start.size() < 16) {
-                EXPECT_EQ(failure, "no failure");
-                EXPECT_EQ(ReadText(area), start);
-            } else {
-                EXPECT_EQ(failure, "Text exceeds memo capacity");
-                EXPECT_EQ(ReadText(area), "held");
-            }
+            EXPECT_EQ(
+                FailureOf([&] { LoadTextFile(area, name, Gbk()); }), "Text exceeds memo capacity")
+                << size;
+            EXPECT_EQ(ReadText(area), "held");
+            EXPECT_EQ(area.changes, 0);
+            EXPECT_EQ(area.suspended, 0);
         }
+    }
+
+    // The current size of the process's address space.
+    rlim_t AddressSpaceInUse()
+    {
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    }
+
+    // At the default capacity a file a little larger than it is refused without room being made
+    // for a capacity's worth of it: with far less memory to spare the failure is still the
+    // capacity, not the memory.
+    TEST(LoadTextFile, RefusesALargerFileWithoutMakingRoomForIt)
+    {
+        const ScratchFolder folder;
+        const std::string name = folder.PathOf("huge.txt");
+        WriteFile(name, "abc");
+        ASSERT_EQ(
+            ::truncate(name.c_str(), static_cast<off_t>(kDefaultTextCapacity + (100 << 20))), 0);
+        const std::string failure = RunInChild([&] {
+            constexpr rlim_t kRoom = rlim_t { 256 } << 20;
+            const rlimit limit { AddressSpaceInUse() + kRoom, RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &limit);
+            ByteTextArea area;
+            area.ReplaceText("held");
+            const std::string message = FailureOf([&] { LoadTextFile(area, name, Gbk()); });
+            return message + "|" + std::string(ReadText(area));
+        });
+        EXPECT_EQ(failure, "Text exceeds memo capacity|held");
     }
 
     // ---- Saving ----
