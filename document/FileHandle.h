@@ -42,17 +42,24 @@ public:
     // written). Closing a handle that is not open succeeds.
     bool Close() noexcept;
 
+    // Gives up the descriptor without closing it: the caller closes it from now on.
+    int Release() noexcept { return std::exchange(descriptor, -1); }
+
 private:
     int descriptor = -1; // invariant: -1 or a descriptor this object alone closes
 };
 
-// A new file beside a target, removed again unless it has been renamed over the target.
+// A new file beside a target, removed again unless it has been renamed over the target. Where
+// the file system allows, it has no name while it is written (O_TMPFILE) and gets one only once
+// it is complete, just before the rename, so that a crash never leaves a part of a file behind;
+// elsewhere it is named ".<name>.<random>" from the start.
 class TemporaryFile {
 public:
-    // Creates ".<name>.<random>" exclusively in `folder`, for writing, with the given mode
-    // (the process's umask applies). Returns a file that is not open when that fails.
+    // Creates the file in `folder` for writing, with the given mode (the process's umask
+    // applies): unnamed when `unnamed` is asked for and the file system and /proc allow it,
+    // else named. Returns a file that is not open when that fails.
     static TemporaryFile CreateBeside(
-        const std::string& folder, const std::string& name, unsigned mode);
+        const std::string& folder, const std::string& name, unsigned mode, bool unnamed);
 
     ~TemporaryFile();
     TemporaryFile(TemporaryFile&& other) noexcept;
@@ -62,16 +69,25 @@ public:
 
     bool IsOpen() const noexcept { return file.IsOpen(); }
     int Descriptor() const noexcept { return file.Descriptor(); }
-    bool Close() noexcept { return file.Close(); }
 
-    // Renames the file over `target`; afterwards it is the target's and is no longer removed.
+    // Gives an unnamed file its temporary name; a named one keeps the name it has. False when no
+    // name could be given.
+    bool GiveName() noexcept;
+
+    // Closes the file with `close` (the system's close, or a test's stand-in); false when that
+    // reported an error.
+    bool Close(int (*close)(int)) noexcept;
+
+    // Renames the named file over `target`; afterwards it is the target's and is no longer
+    // removed.
     bool RenameOver(const std::string& target) noexcept;
 
 private:
-    TemporaryFile(FileHandle file, std::string path) noexcept;
+    TemporaryFile(FileHandle file, std::string prefix, std::string path) noexcept;
 
     FileHandle file;
-    std::string path; // empty once renamed (or when nothing was created)
+    std::string prefix; // the temporary names' start: "<folder>/.<name>."
+    std::string path; // empty while unnamed, once renamed, or when nothing was created
 };
 
 } // namespace plenmor::detail

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace plenmor::detail {
 
@@ -162,16 +164,69 @@ namespace {
         return ::fchmod(descriptor, old.st_mode & 07777) == 0;
     }
 
+    // The path through which the kernel links an open file by its descriptor.
+    std::string DescriptorPath(const int descriptor)
+    {
+        return "/proc/self/fd/" + std::to_string(descriptor);
+    }
+
+    // A new file in the folder that no name leads to, or none when the file system does not
+    // allow it or the file could not be named later: linking it by its descriptor takes /proc
+    // (or, failing that, a privilege an ordinary user lacks).
+    FileHandle OpenUnnamed(const std::string& folder, const unsigned mode)
+    {
+        FileHandle file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY,
+            static_cast<mode_t>(mode)));
+        if (file.IsOpen()
+            && ::faccessat(
+                   AT_FDCWD, DescriptorPath(file.Descriptor()).c_str(), F_OK, AT_SYMLINK_NOFOLLOW)
+                != 0)
+            file.Close();
+        return file;
+    }
+
+    // A new file under a name starting with `prefix`, made exclusively; the handle is not open
+    // when that fails.
+    std::pair<FileHandle, std::string> CreateNamed(const std::string& prefix, const unsigned mode)
+    {
+        constexpr int kAttempts = 64;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string path = prefix + RandomSuffix();
+            FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                static_cast<mode_t>(mode)));
+            if (file.IsOpen())
+                return { std::move(file), std::move(path) };
+            if (errno != EEXIST)
+                break;
+        }
+        return { FileHandle(), std::string() };
+    }
+
+    // Gives the unnamed open file the name `path`; errno says why when it fails (EEXIST: the
+    // name is taken).
+    bool LinkUnnamed(const int descriptor, const std::string& path)
+    {
+        if (::linkat(AT_FDCWD, DescriptorPath(descriptor).c_str(), AT_FDCWD, path.c_str(),
+                AT_SYMLINK_FOLLOW)
+            == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        return ::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+    }
+
 } // namespace
 
-TemporaryFile::TemporaryFile(FileHandle file, std::string path) noexcept
+TemporaryFile::TemporaryFile(FileHandle file, std::string prefix, std::string path) noexcept
     : file(std::move(file))
+    , prefix(std::move(prefix))
     , path(std::move(path))
 {
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : file(std::move(other.file))
+    , prefix(std::move(other.prefix))
     , path(std::exchange(other.path, std::string()))
 {
 }
@@ -184,28 +239,51 @@ TemporaryFile::~TemporaryFile()
 }
 
 TemporaryFile TemporaryFile::CreateBeside(
-    const std::string& folder, const std::string& name, unsigned mode)
+    const std::string& folder, const std::string& name, const unsigned mode, const bool unnamed)
 {
     // Long names are shortened so that the temporary name stays within the length a folder
     // entry may have.
     constexpr std::size_t kNameRoom = 200;
-    const std::string prefix = folder + "/." + name.substr(0, kNameRoom) + ".";
+    std::string prefix = folder + "/." + name.substr(0, kNameRoom) + ".";
+    if (unnamed) {
+        // Any failure (EOPNOTSUPP, EISDIR or EINVAL where the file system or the kernel knows no
+        // unnamed files, but also EACCES) leaves it to the named file, which fails as it fails.
+        FileHandle file = OpenUnnamed(folder, mode);
+        if (file.IsOpen())
+            return TemporaryFile(std::move(file), std::move(prefix), std::string());
+    }
+    auto [file, path] = CreateNamed(prefix, mode);
+    return TemporaryFile(std::move(file), std::move(prefix), std::move(path));
+}
+
+bool TemporaryFile::GiveName() noexcept
+{
+    if (!path.empty())
+        return true;
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string path = prefix + RandomSuffix();
-        const int descriptor = ::open(path.c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
-        if (descriptor >= 0)
-            return TemporaryFile(FileHandle(descriptor), std::move(path));
+        std::string candidate = prefix + RandomSuffix();
+        if (LinkUnnamed(file.Descriptor(), candidate)) {
+            path = std::move(candidate);
+            return true;
+        }
         if (errno != EEXIST)
             break;
     }
-    return TemporaryFile(FileHandle(), std::string());
+    return false;
+}
+
+bool TemporaryFile::Close(int (*const close)(int)) noexcept
+{
+    if (!file.IsOpen())
+        return true;
+    // The descriptor is gone after close() whatever it reports, also after EINTR on Linux.
+    return close(file.Release()) == 0;
 }
 
 bool TemporaryFile::RenameOver(const std::string& target) noexcept
 {
-    if (::rename(path.c_str(), target.c_str()) != 0)
+    if (path.empty() || ::rename(path.c_str(), target.c_str()) != 0)
         return false;
     path.clear();
     return true;
@@ -232,8 +310,9 @@ void WriteAllOrFail(const int descriptor, std::string_view bytes)
         throw TextError::StreamWriteError();
 }
 
-FileReplacement::FileReplacement(const std::string& fileName)
+FileReplacement::FileReplacement(const std::string& fileName, const ReplacementCalls& calls)
     : fileName(fileName)
+    , calls(calls)
 {
     if (!IsValidName(fileName))
         throw TextError::CannotCreateFile(fileName);
@@ -294,7 +373,8 @@ void FileReplacement::OpenBeside(const std::string& target, const struct stat* o
 
     // A file that replaces another starts readable by its owner alone and takes the old file's
     // bits once written; a new one is created with the usual 0666 less the umask.
-    temporary.emplace(TemporaryFile::CreateBeside(folder, name, existing ? 0600 : 0666));
+    temporary.emplace(
+        TemporaryFile::CreateBeside(folder, name, existing ? 0600 : 0666, calls.unnamed));
     if (!temporary->IsOpen())
         throw TextError::CannotCreateFile(fileName);
 }
@@ -325,6 +405,11 @@ void FileReplacement::Write(std::string_view bytes)
     }
 }
 
+// The order keeps the old file as it was until the new one is complete and on disk: flushed
+// (a full disk or a failing device shows here at the latest), given the old file's attributes,
+// named, and closed (a file system that writes on close shows its failure there) before it takes
+// the old one's place. A crash after the naming leaves the complete file under its temporary
+// name.
 void FileReplacement::Finish()
 {
     if (!temporary) {
@@ -332,11 +417,13 @@ void FileReplacement::Finish()
             throw TextError::StreamWriteError();
         return;
     }
-    if (::fsync(temporary->Descriptor()) != 0)
+    if (calls.flush(temporary->Descriptor()) != 0)
         throw TextError::StreamWriteError();
     if (existing && !TakeOverAttributes(temporary->Descriptor(), *existing))
         throw TextError::CannotCreateFile(fileName);
-    if (!temporary->Close())
+    if (!temporary->GiveName())
+        throw TextError::CannotCreateFile(fileName);
+    if (!temporary->Close(calls.close))
         throw TextError::StreamWriteError();
     if (!temporary->RenameOver(path))
         throw TextError::CannotCreateFile(fileName);

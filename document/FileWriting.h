@@ -4,6 +4,7 @@
 #include "FileHandle.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -20,16 +21,26 @@ bool WriteAll(int descriptor, std::string_view bytes);
 // WriteAll, failing with "Stream write error".
 void WriteAllOrFail(int descriptor, std::string_view bytes);
 
+// The calls that end writing a replacement, and whether its file may start unnamed: saving uses
+// the system's own; a test puts in calls that fail, or keeps the file named from the start.
+struct ReplacementCalls {
+    int (*flush)(int descriptor) = ::fsync;
+    int (*close)(int descriptor) = ::close;
+    bool unnamed = true; // see TemporaryFile
+};
+
 // A file being written as saving writes it, in as many pieces as the writer likes. A regular
-// file (or a new one) is written into a temporary file beside it, which Finish() flushes and
-// renames over it with the old file's permission bits; until then the old file is as it was,
-// and a replacement dropped without Finish() leaves no temporary file behind. Anything else
-// that exists (a device, a FIFO) is written in place. A symbolic link is followed, also a
-// dangling one, and the file it ends at is the one replaced.
+// file (or a new one) is written into a temporary file beside it, which Finish() flushes, names
+// when it was unnamed, closes and renames over it with the old file's owner and permission bits;
+// until then the old file is as it was, and a replacement dropped without Finish() leaves no
+// temporary file behind. A crash leaves at most a complete file under a temporary name, or,
+// where a file cannot start unnamed, the part written so far. Anything else that exists (a
+// device, a FIFO) is written in place. A symbolic link is followed, also a dangling one, and the
+// file it ends at is the one replaced.
 class FileReplacement {
 public:
     // Fails with "Cannot create file %s" when the file cannot be created or replaced.
-    explicit FileReplacement(const std::string& fileName);
+    explicit FileReplacement(const std::string& fileName, const ReplacementCalls& calls = {});
 
     // Fails with "Stream write error".
     void Write(std::string_view bytes);
@@ -44,6 +55,7 @@ private:
     int Descriptor() const;
 
     std::string fileName; // as given, for the messages
+    ReplacementCalls calls;
     std::string path; // the regular file replaced; empty when writing in place
     std::optional<struct stat> existing; // the regular file replaced, when there is one
     FileHandle lock;

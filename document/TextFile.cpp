@@ -9,8 +9,6 @@
 #include "TextError.h"
 #include "TextOperations.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace plenmor {
@@ -21,13 +19,13 @@ namespace {
     using detail::FileSize;
     using detail::OpenForLoading;
 
-    // The file's bytes before its first NUL, reading at most `limit` bytes and no more than the
-    // size the file had when it was opened: a file that grows meanwhile is read to that size, one
-    // that shrinks to its new end, and only bytes actually read are kept. A read error fails as
-    // the open would have: the text would otherwise be silently cut short.
-    std::string ReadUpToNul(const FileHandle& file, std::size_t limit, const std::string& fileName)
+    // The file's bytes before its first NUL, reading no more than `size`, the size the file had
+    // when it was opened: a file that grows meanwhile is read to that size, one that shrinks to
+    // its new end, and only bytes actually read are kept. A read error fails as the open would
+    // have: the text would otherwise be silently cut short.
+    std::string ReadUpToNul(const FileHandle& file, std::size_t size, const std::string& fileName)
     {
-        std::string bytes = detail::StringForText(std::min(FileSize(file), limit));
+        std::string bytes = detail::StringForText(size);
         std::size_t filled = 0;
         while (filled < bytes.size()) {
             const std::size_t got
@@ -48,13 +46,17 @@ namespace {
         return bytes;
     }
 
-    // Normalising never shortens a text, so a text that fits comes from at most `capacity`
-    // bytes before the first NUL. Reading one byte more shows whether the file goes on without
-    // a NUL; a file as large as 2 GiB or more is then never read whole.
-    std::size_t ReadLimit(const TextArea& area)
+    // Normalising never shortens a text, so a file larger than the area's capacity is refused
+    // by its size, before any of it is read or room is made for it: a file of several GiB costs
+    // neither the time to read a capacity's worth nor the memory to hold it. A NUL within such a
+    // file would cut its text short and might make it fit, but only reading it could tell; such a
+    // file is refused as well.
+    std::size_t SizeThatFits(const TextArea& area, const FileHandle& file)
     {
-        const std::size_t capacity = area.Capacity();
-        return capacity == SIZE_MAX ? capacity : capacity + 1;
+        const std::size_t size = FileSize(file);
+        if (size > area.Capacity())
+            throw TextError::TextExceedsCapacity();
+        return size;
     }
 
 } // namespace
@@ -63,8 +65,9 @@ void LoadTextFile(TextArea& area, const std::string& fileName, const CodePage& c
 {
     detail::ReportingOutOfMemory([&] {
         const FileHandle file = OpenForLoading(fileName);
+        const std::size_t size = SizeThatFits(area, file);
         const UpdateSuspension suspension(area);
-        detail::ReplaceWithNormalized(area, ReadUpToNul(file, ReadLimit(area), fileName), codePage);
+        detail::ReplaceWithNormalized(area, ReadUpToNul(file, size, fileName), codePage);
     });
 }
 

@@ -187,6 +187,53 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(JoinStream, BlockEdges, ::testing::ValuesIn(kEdgeCases),
         [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
 
+    struct ReadEdgeEnding {
+        const char* name;
+        std::string ending;
+    };
+
+    void PrintTo(const ReadEdgeEnding& ending, std::ostream* stream) { *stream << ending.name; }
+
+    // Files that end one, two and three bytes past a block of the size the joiner reads, so that
+    // the last piece of a file is a byte or two long and the two bytes the next file's form
+    // depends on come from different pieces. Each is joined after nothing, after a line without
+    // a break and after one with a break, and is followed by another file.
+    const ReadEdgeEnding kReadEdgeEndings[] = {
+        { "CrLf", "\r\n" },
+        { "Cr", "\r" },
+        { "Lf", "\n" },
+        { "GbkCharacter", "\xD6\xD0" },
+    };
+
+    class ReadEdges : public ::testing::TestWithParam<ReadEdgeEnding> { };
+
+    TEST_P(ReadEdges, JoinAtTheJoinersReadSizeAsTheAddCommandJoins)
+    {
+        const CodePage gbk = CodePage::FromName("GBK");
+        const testing::ScratchFolder folder;
+        constexpr std::size_t kBlock = StreamingNormalizer::kDefaultReadSize;
+        const std::string& ending = GetParam().ending;
+        for (const std::size_t pastTheBlock : { 1, 2, 3 }) {
+            const std::string file = Letters(kBlock + pastTheBlock - ending.size()) + ending;
+            const std::pair<const char*, std::vector<std::string>> leadIns[] = {
+                { "loaded", {} },
+                { "after a line without break", { "x" } },
+                { "after a line with break", { "x\r\n" } },
+            };
+            for (const auto& [leadIn, before] : leadIns) {
+                std::vector<std::string> files = before;
+                files.push_back(file);
+                files.push_back("b\r\n");
+                EXPECT_TRUE(SameBytes(
+                    StreamedJoin(folder, files, gbk, kBlock), JoinedInMemory(folder, files, gbk)))
+                    << pastTheBlock << " bytes past the block, " << leadIn;
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(JoinStream, ReadEdges, ::testing::ValuesIn(kReadEdgeEndings),
+        [](const ::testing::TestParamInfo<ReadEdgeEnding>& info) { return info.param.name; });
+
     // Random files with many line breaks, a NUL now and then, and long runs of lead bytes from
     // random offsets, so that runs cover whole scan blocks and end at odd and even places.
     class RandomFiles {

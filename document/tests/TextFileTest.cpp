@@ -3,6 +3,7 @@
 #include "ReferenceModel.h"
 #include "TestSupport.h"
 #include "document/ByteTextArea.h"
+#include "document/FileWriting.h"
 #include "document/TextError.h"
 #include "document/TextOperations.h"
 
@@ -14,12 +15,17 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,31 +239,64 @@ namespace {
             CapacityCase { "one byte over", "abcdef", 5, "Text exceeds memo capacity" },
             CapacityCase { "over once normalised", "ab\n\n", 5, "Text exceeds memo capacity" },
             CapacityCase { "full once normalised", "abc\n", 5, "abc\r\n" },
+            CapacityCase { "file that fits cut short by a NUL", "ab\0xyz"s, 6, "ab" },
+            CapacityCase { "NUL as the last byte that fits", "abcde\0"s, 6, "abcde" },
+            // A larger file is refused by its size, unread, whatever a NUL in it would cut off.
             CapacityCase {
-                "large file cut short by a NUL", "ab\0"s + std::string(100000, 'x'), 4, "ab" },
-            CapacityCase { "NUL right after the capacity", "abcde\0"s + std::string(100000, 'x'), 5,
-                "abcde" }),
+                "NUL right after the capacity", "abcde\0"s, 5, "Text exceeds memo capacity" },
+            CapacityCase { "larger file with an early NUL", "ab\0"s + std::string(100000, 'x'), 4,
+                "Text exceeds memo capacity" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
-    // A file larger than 2 GiB is read only as far as the capacity allows: a sparse file shows
-    // that without using the disk or the time to read it whole.
-    TEST(LoadTextFile, ReadsAHugeFileOnlyAsFarAsTheCapacity)
+    // A file larger than the capacity is refused by its size before any of it is read: a sparse
+    // file shows that without using the disk, and its holes read as NUL bytes, which would have
+    // cut the text short enough to fit.
+    TEST(LoadTextFile, RefusesAFileLargerThanTheCapacityUnread)
     {
         const ScratchFolder folder;
-        for (const std::string& start : { "abc"s, std::string(17, 'x') }) {
-            const std::string name = folder.PathOf("huge.txt");
-            WriteFile(name, start);
-            ASSERT_EQ(::truncate(name.c_str(), (off_t { 3 } << 30)), 0);
+        const std::string name = folder.PathOf("huge.txt");
+        WriteFile(name, "abc");
+        for (const off_t size : { off_t { 17 }, off_t { 3 } << 30 }) {
+            ASSERT_EQ(::truncate(name.c_str(), size), 0);
             RecordingArea area("held", 16);
-            const std::string failure = FailureOf([&] { LoadTextFile(area, name, Gbk()); });
-            if (start.size() < 16) {
-                EXPECT_EQ(failure, "no failure");
-                EXPECT_EQ(ReadText(area), start);
-            } else {
-                EXPECT_EQ(failure, "Text exceeds memo capacity");
-                EXPECT_EQ(ReadText(area), "held");
-            }
+            EXPECT_EQ(
+                FailureOf([&] { LoadTextFile(area, name, Gbk()); }), "Text exceeds memo capacity")
+                << size;
+            EXPECT_EQ(ReadText(area), "held");
+            EXPECT_EQ(area.changes, 0);
+            EXPECT_EQ(area.suspended, 0);
         }
+    }
+
+    // The current size of the process's address space.
+    rlim_t AddressSpaceInUse()
+    {
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    }
+
+    // At the default capacity a file a little larger than it is refused without room being made
+    // for a capacity's worth of it: with far less memory to spare the failure is still the
+    // capacity, not the memory.
+    TEST(LoadTextFile, RefusesALargerFileWithoutMakingRoomForIt)
+    {
+        const ScratchFolder folder;
+        const std::string name = folder.PathOf("huge.txt");
+        WriteFile(name, "abc");
+        ASSERT_EQ(
+            ::truncate(name.c_str(), static_cast<off_t>(kDefaultTextCapacity + (100 << 20))), 0);
+        const std::string failure = RunInChild([&] {
+            constexpr rlim_t kRoom = rlim_t { 256 } << 20;
+            const rlimit limit { AddressSpaceInUse() + kRoom, RLIM_INFINITY };
+            ::setrlimit(RLIMIT_AS, &limit);
+            ByteTextArea area;
+            area.ReplaceText("held");
+            const std::string message = FailureOf([&] { LoadTextFile(area, name, Gbk()); });
+            return message + "|" + std::string(ReadText(area));
+        });
+        EXPECT_EQ(failure, "Text exceeds memo capacity|held");
     }
 
     // ---- Saving ----
@@ -534,6 +573,227 @@ namespace {
         EXPECT_EQ(ReadFile(name), "old text\r\n");
         EXPECT_EQ(folder.Names(), std::vector<std::string> { "old.txt" });
     }
+
+    // ---- Replacing a file, step by step ----
+
+    using detail::FileReplacement;
+    using detail::ReplacementCalls;
+
+    // Whether new files in the folder can start without a name; where they cannot, the
+    // replacement names its file from the start.
+    bool MakesUnnamedFiles(const std::string& folder)
+    {
+        const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            return false;
+        ::close(descriptor);
+        return true;
+    }
+
+    int FailingFlush(int)
+    {
+        errno = EIO;
+        return -1;
+    }
+
+    int FailingClose(int descriptor)
+    {
+        ::close(descriptor);
+        errno = EIO;
+        return -1;
+    }
+
+    int KillingCall(int)
+    {
+        ::raise(SIGKILL);
+        return 0;
+    }
+
+    // The replacement's file starts unnamed where the file system allows it, or named.
+    class Replacement : public ::testing::TestWithParam<bool> {
+    protected:
+        void SetUp() override
+        {
+            previousMask = ::umask(022);
+            if (Unnamed() && !MakesUnnamedFiles(folder.Path()))
+                GTEST_SKIP() << "the file system makes no unnamed files";
+        }
+        void TearDown() override { ::umask(previousMask); }
+
+        bool Unnamed() const { return GetParam(); }
+
+        ReplacementCalls Calls(int (*flush)(int) = ::fsync, int (*close)(int) = ::close) const
+        {
+            ReplacementCalls calls;
+            calls.flush = flush;
+            calls.close = close;
+            calls.unnamed = Unnamed();
+            return calls;
+        }
+
+        // The names in the folder other than `target`, the temporary files.
+        std::vector<std::string> Others(const std::string& target) const
+        {
+            std::vector<std::string> names = folder.Names();
+            std::erase(names, target);
+            return names;
+        }
+
+        ScratchFolder folder;
+        mode_t previousMask = 0;
+    };
+
+    std::string WayName(const ::testing::TestParamInfo<bool>& info)
+    {
+        return info.param ? "Unnamed" : "Named";
+    }
+
+    TEST_P(Replacement, KeepsTheOwnerAndModeAndNamesTheFileOnlyWhenComplete)
+    {
+        const std::string name = folder.PathOf("old.txt");
+        WriteFile(name, "old");
+        ::chmod(name.c_str(), 0640);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+
+        FileReplacement replacement(name, Calls());
+        replacement.Write("new ");
+        EXPECT_EQ(Others("old.txt").size(), Unnamed() ? 0u : 1u) << "temporary names while writing";
+        replacement.Write("bytes");
+        replacement.Finish();
+
+        EXPECT_EQ(ReadFile(name), "new bytes");
+        struct stat status { };
+        ASSERT_EQ(::lstat(name.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        if (root) {
+            EXPECT_EQ(status.st_uid, 65534u);
+            EXPECT_EQ(status.st_gid, 65534u);
+        }
+        EXPECT_EQ(folder.Names(), std::vector<std::string> { "old.txt" });
+    }
+
+    TEST_P(Replacement, CreatesANewFileThroughALinkWithTheUmaskApplied)
+    {
+        ASSERT_EQ(::mkdir(folder.PathOf("real").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("real/new.txt", folder.PathOf("link.txt").c_str()), 0);
+        FileReplacement replacement(folder.PathOf("link.txt"), Calls());
+        replacement.Write("made");
+        replacement.Finish();
+        EXPECT_EQ(ReadFile(folder.PathOf("real/new.txt")), "made");
+        EXPECT_EQ(PermissionBits(folder.PathOf("real/new.txt")), 0644u);
+        EXPECT_EQ(folder.Names(), (std::vector<std::string> { "link.txt", "real" }));
+        std::vector<std::string> inReal;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.PathOf("real")))
+            inReal.push_back(entry.path().filename().string());
+        EXPECT_EQ(inReal, std::vector<std::string> { "new.txt" });
+    }
+
+    // Naming an unnamed file by its descriptor needs no privilege: a user who may write the
+    // folder replaces a file in it either way.
+    TEST_P(Replacement, ReplacesAFileForAnUnprivilegedUser)
+    {
+        ASSERT_EQ(::mkdir(folder.PathOf("shared").c_str(), 0777), 0);
+        ::chmod(folder.PathOf("shared").c_str(), 0777);
+        const std::string name = folder.PathOf("shared/theirs.txt");
+        const ReplacementCalls calls = Calls();
+        const std::string result = RunInChild([&] {
+            DropPrivileges();
+            WriteFile(name, "old");
+            FileReplacement replacement(name, calls);
+            replacement.Write("new");
+            replacement.Finish();
+            return ReadFile(name);
+        });
+        EXPECT_EQ(result, "new");
+    }
+
+    // The flush or the close fails: the old file is as it was, the same file with the same type,
+    // mode and bytes, the failure is the save's, and no temporary file is left.
+    TEST_P(Replacement, FailedFlushOrCloseLeavesTheOldFile)
+    {
+        const std::pair<const char*, ReplacementCalls> failures[]
+            = { { "flush", Calls(FailingFlush) }, { "close", Calls(::fsync, FailingClose) } };
+        WriteFile(folder.PathOf("old.txt"), "old\r\n");
+        ::chmod(folder.PathOf("old.txt").c_str(), 0604);
+        ASSERT_EQ(::symlink("old.txt", folder.PathOf("link.txt").c_str()), 0);
+        for (const auto& [step, calls] : failures) {
+            for (const char* const target : { "old.txt", "link.txt" }) {
+                const std::string name = folder.PathOf(target);
+                struct stat before { };
+                ASSERT_EQ(::lstat(name.c_str(), &before), 0);
+                EXPECT_EQ(FailureOf([&] {
+                    FileReplacement replacement(name, calls);
+                    replacement.Write("new text");
+                    replacement.Finish();
+                }),
+                    "Stream write error")
+                    << step << " of " << target;
+                struct stat after { };
+                ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino) << step << " of " << target;
+                EXPECT_EQ(after.st_mode, before.st_mode) << step << " of " << target;
+                EXPECT_EQ(ReadFile(name), "old\r\n") << step << " of " << target;
+                EXPECT_EQ(folder.Names(), (std::vector<std::string> { "link.txt", "old.txt" }))
+                    << step << " of " << target;
+            }
+        }
+    }
+
+    // Runs `work` in a child process that it ends with SIGKILL, as a crash would end it.
+    void KilledInChild(const std::function<void()>& work)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                work();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed";
+    }
+
+    // A crash while the file is written or flushed leaves no file behind where the file starts
+    // unnamed; once it is complete and named, a crash before the rename leaves it whole under its
+    // temporary name, and the old file as it was.
+    TEST_P(Replacement, CrashLeavesAtMostACompleteFileUnderATemporaryName)
+    {
+        const std::string name = folder.PathOf("old.txt");
+        const std::string text = std::string(100000, 'n');
+        WriteFile(name, "old");
+        if (Unnamed()) {
+            KilledInChild([&] {
+                FileReplacement replacement(name, Calls());
+                replacement.Write(text);
+                ::raise(SIGKILL);
+            });
+            EXPECT_EQ(Others("old.txt"), std::vector<std::string> {}) << "killed while writing";
+            KilledInChild([&] {
+                FileReplacement replacement(name, Calls(KillingCall));
+                replacement.Write(text);
+                replacement.Finish();
+            });
+            EXPECT_EQ(Others("old.txt"), std::vector<std::string> {}) << "killed in the flush";
+        }
+        KilledInChild([&] {
+            FileReplacement replacement(name, Calls(::fsync, KillingCall));
+            replacement.Write(text);
+            replacement.Finish();
+        });
+        const std::vector<std::string> left = Others("old.txt");
+        ASSERT_EQ(left.size(), 1u) << "killed in the close";
+        EXPECT_TRUE(left.front().starts_with(".old.txt.")) << left.front();
+        EXPECT_TRUE(SameBytes(ReadFile(folder.PathOf(left.front())), text));
+        EXPECT_EQ(ReadFile(name), "old");
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Ways, Replacement, ::testing::Bool(), WayName);
 
     // ---- The add command's rule ----
 
