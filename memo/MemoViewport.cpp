@@ -41,29 +41,21 @@ void MemoViewport::Show(Position position)
         top = navigation.RowStart(shown);
         return;
     }
-    qreal used = navigation.RowHeight(shown);
-    MemoRow first = shown;
-    for (;;) {
-        if (first == topRow)
-            return; // already shown
-        const std::optional<MemoRow> previous = navigation.PreviousRow(first);
-        if (!previous)
-            break;
-        used += navigation.RowHeight(*previous);
-        if (used > Height())
-            break;
-        first = *previous;
-    }
-    // The row goes to the bottom.
-    top = navigation.RowStart(first);
+    const MemoRow first = PageEndingAt(shown, topRow);
+    if (first != topRow)
+        top = navigation.RowStart(first); // the row goes to the bottom
 }
 
-// The first row of the page whose last row is `last`: as many rows before it as fit.
-MemoRow MemoViewport::PageEndingAt(const MemoRow& last) const
+// The first row of the page whose last row is `last`: as many rows before it as fit, walked back
+// no further than `stop` when it is given.
+MemoRow MemoViewport::PageEndingAt(const MemoRow& last, std::optional<MemoRow> stop) const
 {
     MemoRow first = last;
     qreal used = navigation.RowHeight(last);
-    while (const std::optional<MemoRow> previous = navigation.PreviousRow(first)) {
+    while (first != stop) {
+        const std::optional<MemoRow> previous = navigation.PreviousRow(first);
+        if (!previous)
+            break;
         used += navigation.RowHeight(*previous);
         if (used > Height())
             break;
@@ -76,7 +68,7 @@ void MemoViewport::ScrollRows(int rows)
 {
     MemoRow row = TopRow();
     if (rows > 0) {
-        const MemoRow lastPageTop = PageEndingAt(navigation.LastRow());
+        const MemoRow lastPageTop = PageEndingAt(navigation.LastRow(), std::nullopt);
         for (; rows > 0 && MemoNavigation::IsBefore(row, lastPageTop); --rows)
             row = *navigation.NextRow(row);
     }
@@ -100,37 +92,38 @@ int MemoViewport::PageRows() const
     return std::max(1, static_cast<int>(area.height() / layout.LineSpacing()));
 }
 
-std::optional<qreal> MemoViewport::RowTop(const MemoRow& wanted) const
+// Walks the rows shown from the top down, each with the y of its top, until `stop` says so or
+// the text ends; the row it stopped at (the last row when the text ended) and its y.
+template <class Stop> std::pair<MemoRow, qreal> MemoViewport::WalkDown(Stop stop) const
 {
     MemoRow row = TopRow();
     qreal y = area.top();
-    for (;;) {
-        if (row == wanted)
-            return y;
-        y += navigation.RowHeight(row);
-        if (y >= visibleBottom)
-            return std::nullopt;
+    while (!stop(row, y)) {
         const std::optional<MemoRow> next = navigation.NextRow(row);
         if (!next)
-            return std::nullopt;
+            break;
+        y += navigation.RowHeight(row);
         row = *next;
     }
+    return { row, y };
+}
+
+std::optional<qreal> MemoViewport::RowTop(const MemoRow& wanted) const
+{
+    const auto [row, y] = WalkDown([&wanted, this](const MemoRow& row, qreal top) {
+        return row == wanted || top >= visibleBottom;
+    });
+    if (row != wanted || y >= visibleBottom)
+        return std::nullopt;
+    return y;
 }
 
 Position MemoViewport::PositionAt(QPointF point) const
 {
-    MemoRow row = TopRow();
-    qreal y = area.top();
-    for (;;) {
-        const qreal height = navigation.RowHeight(row);
-        if (point.y() < y + height)
-            break;
-        const std::optional<MemoRow> next = navigation.NextRow(row);
-        if (!next)
-            break;
-        y += height;
-        row = *next;
-    }
+    // Above the text the first row shown; below it the last row of the text.
+    const auto [row, y] = WalkDown([&point, this](const MemoRow& row, qreal top) {
+        return point.y() < top + navigation.RowHeight(row);
+    });
     return navigation.OnRowAt(row, point.x() - area.left());
 }
 

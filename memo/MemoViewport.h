@@ -9,6 +9,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <utility>
 
 // The view of a text area without scroll bars: it keeps the row shown on top, moves only when
 // told (to show a position, or by a number of rows), and answers where things are drawn. Its
@@ -47,7 +48,8 @@ public:
     QRect CaretRect(plenmor::Position position, int index) const;
 
 private:
-    MemoRow PageEndingAt(const MemoRow& last) const;
+    MemoRow PageEndingAt(const MemoRow& last, std::optional<MemoRow> stop) const;
+    template <class Stop> std::pair<MemoRow, qreal> WalkDown(Stop stop) const;
     qreal Height() const;
 
     const plenmor::EditBuffer& buffer;
