@@ -1,7 +1,7 @@
 // The map between byte positions and shown offsets on one very long line: the offset of a
 // position and the position of an offset near the line's end, for Chinese GBK text (no byte
 // below 0x80) beside ASCII text of the same length.
-#include "framework/ShownOffsets.h"
+#include "memo/ShownOffsets.h"
 
 #include "document/CodePage.h"
 #include "document/EditBuffer.h"

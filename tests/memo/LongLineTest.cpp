@@ -1,7 +1,7 @@
 // Tests of lines long enough to be laid out in pieces, with no space to cut after: the caret,
 // Backspace and Delete at and around every cut, and the pieces' texts against the whole line's.
-#include "framework/MemoLayout.h"
-#include "framework/TMemo.h"
+#include "memo/MemoLayout.h"
+#include "memo/TMemo.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
