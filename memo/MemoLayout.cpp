@@ -16,9 +16,6 @@ namespace {
 // either side, as the byte it shows would.
 constexpr char16_t kEscapePlaceholder = 0x00A0;
 
-// A checkpoint moves on this far at most to fall after a space rather than inside a word.
-constexpr Position kWordSlack = 256;
-
 } // namespace
 
 qsizetype LaidOutPiece::UnitAt(Position position) const
@@ -165,26 +162,10 @@ std::unique_ptr<LaidOutPiece> MemoLayout::LayOut(const MemoPiece& piece) const
 {
     auto laidOut = std::make_unique<LaidOutPiece>();
     laidOut->piece = piece;
-    const std::string_view bytes = buffer.RangeView(piece.start, piece.end - piece.start);
-    // Decoded in parts between the separations inside the piece.
-    auto separation = std::upper_bound(separations.begin(), separations.end(), piece.start);
-    Position partStart = piece.start;
-    for (;;) {
-        const bool last = separation == separations.end() || *separation >= piece.end;
-        const Position partEnd = last ? piece.end : *separation;
-        std::vector<std::int32_t> offsets;
-        codec.AppendDecodedLine(laidOut->text, offsets,
-            bytes.substr(static_cast<std::size_t>(partStart - piece.start),
-                static_cast<std::size_t>(partEnd - partStart)));
-        const auto base = static_cast<std::int32_t>(partStart - piece.start);
-        for (std::size_t index = 0; index + 1 < offsets.size(); ++index)
-            laidOut->offsets.push_back(base + offsets[index]);
-        if (last)
-            break;
-        partStart = partEnd;
-        ++separation;
-    }
-    laidOut->offsets.push_back(static_cast<std::int32_t>(piece.end - piece.start));
+    // What the code page makes of the piece's bytes, as the clipboard and assistive technology
+    // get them too: a piece begins where a character does, so it decodes as in the whole line.
+    codec.AppendDecodedLine(
+        laidOut->text, laidOut->offsets, buffer.RangeView(piece.start, piece.end - piece.start));
     QString& text = laidOut->text;
     for (qsizetype index = 0; index < text.size(); ++index) {
         if (ByteTextCodec::IsEscape(text, index)) {
@@ -251,51 +232,26 @@ const MemoLayout::Cuts& MemoLayout::CutsOf(Position lineStart, Position lineEnd)
     if (cuts.start == lineStart && cuts.end == lineEnd)
         return cuts;
     cuts = Cuts { lineStart, lineEnd, {} };
-    AddCuts(buffer.RangeView(lineStart, lineEnd - lineStart), lineStart, 0, lineEnd - lineStart,
-        cuts.at);
+    AddCuts(lineStart, lineEnd, cuts.at);
     return cuts;
 }
 
-// Cuts the part [from, to) of a line (offsets from its start, `from` a character start) into
-// pieces of about kPieceBytes, each cut at a character start, after a space where one is near.
-// Where the bytes near a cut tell a character start by themselves, nothing before them is read;
-// only in a long run of lead bytes are the characters walked from the last cut.
-void MemoLayout::AddCuts(std::string_view line, Position lineStart, Position from, Position to,
-    std::vector<Position>& at) const
+// Cuts the line from `from`, a character start, to its end into pieces by PieceCuts' rule.
+void MemoLayout::AddCuts(Position from, Position lineEnd, std::vector<Position>& at) const
 {
-    Position offset = from;
-    while (to - offset > kPieceBytes + kPieceBytes / 2) {
-        const Position target = offset + kPieceBytes;
-        const Position slackEnd = std::min(to, target + kWordSlack);
-        Position cut = -1;
-        for (Position look = target; look < slackEnd && cut < 0; ++look) {
-            const char before = line[static_cast<std::size_t>(look - 1)];
-            if (before == ' ' || before == '\t')
-                cut = look;
-        }
-        if (cut < 0) {
-            const std::size_t sure = codec.SureCharacterStart(
-                line, static_cast<std::size_t>(target), static_cast<std::size_t>(slackEnd));
-            if (sure != std::string_view::npos)
-                cut = static_cast<Position>(sure);
-        }
-        if (cut < 0) {
-            cut = offset;
-            while (cut < target)
-                cut += static_cast<Position>(
-                    codec.CharacterLengthAt(line.substr(static_cast<std::size_t>(cut))));
-        }
-        at.push_back(lineStart + cut);
-        offset = cut;
-    }
+    for (Position cut = PieceCuts::NextCut(codec, buffer, from, lineEnd); cut < lineEnd;
+         cut = PieceCuts::NextCut(codec, buffer, cut, lineEnd))
+        at.push_back(cut);
 }
 
-// After an edit inside the long line whose cuts are held, the cuts before it stay, those after
-// it move with the bytes, and a piece that grew too long is cut again.
-void MemoLayout::KeepCuts(Position start, Position removed, Position inserted)
+// After an edit inside the long line whose cuts are held, the cuts before it stay, and those
+// after it are checked from the last one before it on (PieceCuts::RecutAfterEdit): an edit may
+// change where characters begin after it. Returns where the pieces after the edit hold again:
+// from there on the cuts are the old ones moved with the bytes; -1 when the cuts are not held.
+Position MemoLayout::KeepCuts(Position start, Position removed, Position inserted)
 {
     if (cuts.start < 0)
-        return;
+        return -1;
     const Position delta = inserted - removed;
     const Position editEnd = start + removed;
     if (editEnd <= cuts.start - 2) {
@@ -305,88 +261,61 @@ void MemoLayout::KeepCuts(Position start, Position removed, Position inserted)
         cuts.end += delta;
         for (Position& cut : cuts.at)
             cut += delta;
-        return;
+        return -1;
     }
     if (start >= cuts.end + 2)
-        return;
+        return -1;
     if (start >= cuts.start && editEnd <= cuts.end) {
         const plenmor::Line line = buffer.LineOf(start);
         const Position lineStart = buffer.LineStart(line);
         const Position lineEnd = buffer.LineEnd(line);
         if (lineStart == cuts.start && lineEnd == cuts.end + delta) {
-            std::vector<Position> kept;
-            kept.reserve(cuts.at.size() + 1);
-            Position pieceStart = lineStart;
-            const auto keep = [&](Position cut) {
-                if (cut <= pieceStart || cut >= lineEnd)
-                    return;
-                if (cut - pieceStart > 2 * kPieceBytes)
-                    AddCuts(buffer.RangeView(lineStart, cut - lineStart), lineStart,
-                        pieceStart - lineStart, cut - lineStart, kept);
-                kept.push_back(cut);
-                pieceStart = cut;
-            };
-            for (const Position cut : cuts.at) {
-                if (cut <= start)
-                    keep(cut);
-                else if (cut >= editEnd)
-                    keep(cut + delta);
+            const auto after = std::upper_bound(cuts.at.begin(), cuts.at.end(), start);
+            std::vector<Position> kept(cuts.at.begin(), after);
+            std::vector<Position> moved;
+            for (auto cut = std::lower_bound(after, cuts.at.end(), editEnd); cut != cuts.at.end();
+                 ++cut)
+                moved.push_back(*cut + delta);
+            const Position from = kept.empty() ? lineStart : kept.back();
+            const PieceCuts::Recut recut
+                = PieceCuts::RecutAfterEdit(codec, buffer, from, lineEnd, moved);
+            for (const Position cut : recut.cuts) {
+                if (cut < lineEnd)
+                    kept.push_back(cut);
             }
-            if (lineEnd - pieceStart > 2 * kPieceBytes)
-                AddCuts(buffer.RangeView(lineStart, lineEnd - lineStart), lineStart,
-                    pieceStart - lineStart, lineEnd - lineStart, kept);
+            if (recut.heldFrom < moved.size())
+                kept.insert(
+                    kept.end(), moved.begin() + std::ptrdiff_t(recut.heldFrom) + 1, moved.end());
+            const Position heldFrom = recut.cuts.back();
             cuts.end = lineEnd;
             cuts.at = std::move(kept);
-            return;
+            return heldFrom;
         }
     }
     cuts = Cuts {};
+    return -1;
 }
 
+// A laid-out piece depends on its bytes alone. One the edit reached, or that ends at the byte
+// before the edit (whose character may now take the bytes after it), is dropped; so is one
+// after the edit inside the stretch whose cuts were walked again, as its bounds may have moved.
+// The others are kept, those after the edit moved with the bytes.
 void MemoLayout::Edited(Position start, Position removed, Position inserted)
 {
-    KeepCuts(start, removed, inserted);
+    const Position heldFrom = KeepCuts(start, removed, inserted);
     const Position delta = inserted - removed;
     const Position editEnd = start + removed;
-    std::erase_if(separations, [start, editEnd](Position separation) {
-        return separation > start && separation < editEnd;
-    });
-    for (auto separation = std::lower_bound(separations.begin(), separations.end(), editEnd);
-         separation != separations.end(); ++separation) {
-        if (*separation > start || removed == 0)
-            *separation += delta;
-    }
     std::erase_if(cache, [&](Cached& cached) {
         MemoPiece& piece = cached.laidOut->piece;
         if (editEnd <= piece.start - 2) {
             piece.start += delta;
             piece.end += delta;
-            return false;
+            return piece.start < heldFrom;
         }
         return start < piece.end + 2;
     });
     if (preeditPosition > start)
         preeditPosition = std::max(start, preeditPosition + delta);
-}
-
-void MemoLayout::Separate(Position position)
-{
-    const auto at = std::lower_bound(separations.begin(), separations.end(), position);
-    if (at == separations.end() || *at != position)
-        separations.insert(at, position);
-    DropPieceAt(position);
-}
-
-bool MemoLayout::IsEscape(Position position)
-{
-    const MemoPiece piece = PieceAt(position);
-    if (position < piece.start || position >= piece.end)
-        return false;
-    const LaidOutPiece& laidOut = LaidOut(piece);
-    const qsizetype unit = laidOut.UnitAt(position);
-    return std::binary_search(laidOut.escapes.begin(), laidOut.escapes.end(),
-        std::pair<qsizetype, unsigned char>(unit, 0),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void MemoLayout::Forget()

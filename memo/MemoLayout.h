@@ -3,6 +3,7 @@
 
 #include "document/EditBuffer.h"
 #include "framework/ByteTextCodec.h"
+#include "framework/PieceCuts.h"
 
 #include <QFont>
 #include <QList>
@@ -91,20 +92,12 @@ public:
     // The whole text changed.
     void Forget();
 
-    // Bytes on either side of `position` are decoded apart from now on, so that an escape the
-    // user edited next to stays an escape (a lone lead byte and a byte typed after it would
-    // otherwise be shown, and erased, as one character). Edits move these positions with the
-    // bytes; ForgetSeparations drops them all, for a text loaded afresh.
-    void Separate(plenmor::Position position);
-    void ForgetSeparations() { separations.clear(); }
-    bool IsEscape(plenmor::Position position);
-
     qreal LineSpacing() const { return lineSpacing; }
     const QFont& EscapeFont() const { return escapeFont; }
 
-    // Lines longer than this are cut into pieces of about kPieceBytes.
+    // Lines longer than this are cut into pieces of about kPieceBytes, by PieceCuts' rule.
     static constexpr plenmor::Position kLongLine = 8 * 1024;
-    static constexpr plenmor::Position kPieceBytes = 4 * 1024;
+    static constexpr plenmor::Position kPieceBytes = PieceCuts::kPieceBytes;
 
 private:
     struct Cuts {
@@ -117,9 +110,10 @@ private:
     std::unique_ptr<LaidOutPiece> LayOut(const MemoPiece& piece) const;
     void AddFormats(LaidOutPiece& laidOut) const;
     const Cuts& CutsOf(plenmor::Position lineStart, plenmor::Position lineEnd) const;
-    void AddCuts(std::string_view line, plenmor::Position lineStart, plenmor::Position from,
-        plenmor::Position to, std::vector<plenmor::Position>& at) const;
-    void KeepCuts(plenmor::Position start, plenmor::Position removed, plenmor::Position inserted);
+    void AddCuts(plenmor::Position from, plenmor::Position lineEnd,
+        std::vector<plenmor::Position>& at) const;
+    plenmor::Position KeepCuts(
+        plenmor::Position start, plenmor::Position removed, plenmor::Position inserted);
     void DropPieceAt(plenmor::Position position);
 
     const plenmor::EditBuffer& buffer;
@@ -136,7 +130,6 @@ private:
     QList<QTextLayout::FormatRange> preeditFormats;
 
     mutable Cuts cuts; // of the last long line asked for
-    std::vector<plenmor::Position> separations; // in increasing order
 
     struct Cached {
         std::unique_ptr<LaidOutPiece> laidOut;

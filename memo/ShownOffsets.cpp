@@ -2,6 +2,8 @@
 // technology reads.
 #include "ShownOffsets.h"
 
+#include "framework/PieceCuts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,9 +11,6 @@ using plenmor::Line;
 using plenmor::Position;
 
 namespace {
-
-// Bytes decoded at a time: pieces of a line are cut where a character ends, about this long.
-constexpr Position kPieceBytes = 4 * 1024;
 
 bool HasHighByte(std::string_view bytes) noexcept
 {
@@ -131,7 +130,7 @@ void ShownOffsets::CountNextLine()
         longLines.erase(kept);
     }
     const Checkpoint from = checkpoints.empty() ? Checkpoint { start, 0 } : checkpoints.back();
-    const bool longLine = end - start > kPieceBytes;
+    const bool longLine = end - start > PieceCuts::kPieceBytes;
     const qint64 units = Units(from, end, longLine ? &checkpoints : nullptr);
     if (longLine)
         longLines.emplace(line, std::move(checkpoints));
@@ -162,6 +161,12 @@ void ShownOffsets::Edited(
     const Line firstMoved = editEnd + 1 >= buffer.Length() ? lines : buffer.LineOf(editEnd + 1) + 1;
     const Line oldFirstMoved = firstMoved - lineShift;
 
+    const Line edited = buffer.LineOf(std::clamp<Position>(start, 0, buffer.Length()));
+    std::vector<Checkpoint> editedCheckpoints;
+    if (edited < static_cast<Line>(lineUnits.size()) && lineShift == 0) {
+        if (const auto found = longLines.find(edited); found != longLines.end())
+            editedCheckpoints = found->second;
+    }
     std::vector<std::uint32_t> moved;
     std::unordered_map<Line, std::vector<Checkpoint>> movedLong;
     if (oldFirstMoved < static_cast<Line>(lineUnits.size())) {
@@ -174,7 +179,8 @@ void ShownOffsets::Edited(
             movedLong.emplace(line + lineShift, std::move(checkpoints));
         }
     }
-    KeepLinesBefore(buffer.LineOf(std::clamp<Position>(start, 0, buffer.Length())), start);
+    KeepLinesBefore(edited, start);
+    KeepCheckpointsAfter(edited, start, removed, inserted, editedCheckpoints);
     if (moved.empty())
         return;
     while (static_cast<Line>(lineUnits.size()) < firstMoved)
@@ -202,20 +208,44 @@ void ShownOffsets::KeepLinesBefore(Line line, Position start)
     }
 }
 
-// The end of the next piece of [at, end) to decode on its own: `end` when it is near, else the
-// last place after which a character ends in the second half of the next kPieceBytes (further on
-// when there is none).
-Position ShownOffsets::PieceEnd(Position at, Position end) const
+// A long line that stays one line through an edit inside it keeps its checkpoints after the edit
+// (`old`, those it had before): they are moved with the bytes and checked from the last one
+// before the edit on (PieceCuts::RecutAfterEdit). The pieces walked again are counted again;
+// after the first old checkpoint that holds, the units differ by as much as there.
+void ShownOffsets::KeepCheckpointsAfter(Line line, Position start, Position removed,
+    Position inserted, const std::vector<Checkpoint>& old)
 {
-    for (Position reach = kPieceBytes;; reach *= 2) {
-        if (end - at <= reach)
-            return end;
-        const std::string_view piece = buffer.RangeView(at, reach);
-        for (std::size_t cut = piece.size(); cut > piece.size() / 2; --cut) {
-            if (codec.EndsWithWholeCharacter(piece.substr(0, cut)))
-                return at + static_cast<Position>(cut);
+    const Position delta = inserted - removed;
+    if (old.empty() || start + removed > old.back().position
+        || buffer.LineEnd(line) != old.back().position + delta)
+        return;
+    std::vector<Checkpoint>& kept = longLines[line]; // those up to the edit's start
+    std::vector<Position> moved;
+    std::vector<qint64> movedUnits;
+    for (const Checkpoint& checkpoint : old) {
+        if (checkpoint.position >= start + removed) {
+            moved.push_back(checkpoint.position + delta);
+            movedUnits.push_back(checkpoint.units);
         }
     }
+    Checkpoint at = kept.empty() ? Checkpoint { buffer.LineStart(line), 0 } : kept.back();
+    const PieceCuts::Recut recut
+        = PieceCuts::RecutAfterEdit(codec, buffer, at.position, buffer.LineEnd(line), moved);
+    for (const Position cut : recut.cuts) {
+        at = { cut, at.units + PieceUnits(buffer.RangeView(at.position, cut - at.position)) };
+        kept.push_back(at);
+    }
+    if (recut.heldFrom >= moved.size())
+        return;
+    const qint64 unitShift = at.units - movedUnits[recut.heldFrom];
+    for (std::size_t index = recut.heldFrom + 1; index < moved.size(); ++index)
+        kept.push_back({ moved[index], movedUnits[index] + unitShift });
+}
+
+// The end of the next piece of [at, end) to decode on its own, by PieceCuts' rule.
+Position ShownOffsets::PieceEnd(Position at, Position end) const
+{
+    return PieceCuts::NextCut(codec, buffer, at, end);
 }
 
 qint64 ShownOffsets::PieceUnits(std::string_view piece)

@@ -18,8 +18,8 @@
 // A line's shown text depends on its own bytes only (a break always shows as one '\n'), so the
 // units of each line are counted once per revision of the text, as far down the text as a
 // question needs; a piece of ASCII bytes shows one unit a byte and is not decoded at all. Long
-// lines are decoded in pieces cut where a character ends, and keep a checkpoint after each
-// piece, so that reaching a position inside them decodes one piece.
+// lines are decoded in pieces cut where a character begins (PieceCuts), and keep a checkpoint
+// after each piece, so that reaching a position inside them decodes one piece.
 class ShownOffsets {
 public:
     ShownOffsets(const plenmor::EditBuffer& buffer, const plenmor::CodePage& codePage);
@@ -62,6 +62,8 @@ private:
     void CountNextLine();
     void AddLine(std::uint32_t units);
     void KeepLinesBefore(plenmor::Line line, plenmor::Position start);
+    void KeepCheckpointsAfter(plenmor::Line line, plenmor::Position start,
+        plenmor::Position removed, plenmor::Position inserted, const std::vector<Checkpoint>& old);
     plenmor::Position PieceEnd(plenmor::Position at, plenmor::Position end) const;
     qint64 PieceUnits(std::string_view piece);
     qint64 Units(Checkpoint from, plenmor::Position end, std::vector<Checkpoint>* checkpoints);

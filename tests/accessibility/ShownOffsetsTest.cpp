@@ -115,6 +115,8 @@ private slots:
     void editsKeepTheCountsBeforeThem();
     void editsAtBreaksMoveTheRightLines_data();
     void editsAtBreaksMoveTheRightLines();
+    void editsInsideALongLineOfLeadBytes_data();
+    void editsInsideALongLineOfLeadBytes();
 };
 
 void ShownOffsetsTest::offsetsAndPositionsMatchWholeTextDecoding_data()
@@ -254,6 +256,55 @@ void ShownOffsetsTest::editsAtBreaksMoveTheRightLines()
     QCOMPARE(offsets.Count(), fresh.Count());
     for (qint64 offset = 0; offset <= fresh.Count(); ++offset)
         QCOMPARE(offsets.PositionOf(offset), fresh.PositionOf(offset));
+}
+
+void ShownOffsetsTest::editsInsideALongLineOfLeadBytes_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+
+    // Offsets from the long line's start. Its characters are 2 bytes, so an odd change moves
+    // where every character after it begins, as far as the run of lead bytes goes.
+    QTest::newRow("a lone lead byte put in") << 1000 << 0 << QByteArray("\x81");
+    QTest::newRow("a byte of a character erased") << 6000 << 1 << QByteArray();
+    QTest::newRow("a character put in") << 9000 << 0 << QByteArray("\xD6\xD0");
+    QTest::newRow("more than two pieces put in")
+        << 4000 << 0 << QByteArray("\xD6\xD0").repeated(5000) + "\x81";
+    QTest::newRow("pieces erased") << 3000 << 9001 << QByteArray();
+}
+
+// An edit inside a long line of Chinese text, where no byte tells where a character begins,
+// keeps the line's checkpoints only where characters still begin.
+void ShownOffsetsTest::editsInsideALongLineOfLeadBytes()
+{
+    QFETCH(int, start);
+    QFETCH(int, removed);
+    QFETCH(QByteArray, inserted);
+    const plenmor::CodePage page = plenmor::CodePage::FromName("GBK");
+    const std::string before = "ab\r\n";
+    std::string line;
+    while (line.size() < 16000)
+        line += "\xD6\xD0"; // 中
+    while (line.size() < 28000)
+        line += "\xD6\xD0\xD6\xD0\xDF\x40"; // 中中這: 這 ends in a byte below the lead bytes
+    plenmor::EditBuffer buffer;
+    buffer.Assign(before + line + "\r\nend");
+    ShownOffsets offsets(buffer, page);
+    offsets.Count(); // every line counted, with the long line's checkpoints
+
+    const auto at = static_cast<Position>(before.size()) + start;
+    const std::uint64_t revision = buffer.Revision();
+    buffer.Replace(at, removed, inserted.toStdString());
+    offsets.Edited(at, removed, inserted.size(), revision);
+
+    ShownOffsets fresh(buffer, page);
+    QCOMPARE(offsets.Count(), fresh.Count());
+    for (qint64 offset = 0; offset <= fresh.Count(); offset += 7) {
+        QCOMPARE(offsets.PositionOf(offset), fresh.PositionOf(offset));
+        const Position position = fresh.PositionOf(offset);
+        QCOMPARE(offsets.OffsetOf(position), fresh.OffsetOf(position));
+    }
 }
 
 QTEST_GUILESS_MAIN(ShownOffsetsTest)

@@ -567,6 +567,12 @@ void MemoViewTest::randomEditsMatchAByteModel_data()
     // Edits around the cuts of a line that is laid out in pieces.
     QTest::newRow("long line") << QByteArray("\xD6\xD0 ab\x81\r").repeated(6000) + "\r\nend"
                                << MemoLayout::kPieceBytes - 20 << 60;
+    // Stretches of Chinese text without spaces, where no byte tells a character's start, and a
+    // lone lead byte that takes the byte after it.
+    QTest::newRow("long line without spaces")
+        << QByteArray("\xD6\xD0").repeated(5000) + "\x81" + QByteArray("\xD6\xD0").repeated(5000)
+            + QByteArray("\xD6\xD0\xD6\xD0\xDF\x40").repeated(2000) + "\r\nend"
+        << MemoLayout::kPieceBytes - 20 << 60;
 }
 
 // Random keys and edits on the memo give the bytes the same edits give on a plain string: typed

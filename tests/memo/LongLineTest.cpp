@@ -1,0 +1,260 @@
+// Tests of lines long enough to be laid out in pieces, with no space to cut after: the caret,
+// Backspace and Delete at and around every cut, and the pieces' texts against the whole line's.
+#include "memo/MemoLayout.h"
+#include "memo/TMemo.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using plenmor::Position;
+
+namespace {
+
+QByteArray BytesOf(std::string_view text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A shown, focused GBK memo in a monospaced font, 60 characters wide.
+std::unique_ptr<TMemo> ShownMemo()
+{
+    auto memo = std::make_unique<TMemo>(nullptr, plenmor::CodePage::FromName("GBK"));
+    QFont font(u"DejaVu Sans Mono"_s);
+    font.setPixelSize(12);
+    memo->setFont(font);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(u'a');
+    const int chrome = memo->width() - memo->contentsRect().width() + 8;
+    memo->resize(static_cast<int>(60 * advance) + chrome + 1, 300);
+    memo->show();
+    memo->activateWindow();
+    memo->setFocus();
+    return memo;
+}
+
+// Where the characters of `bytes` begin, and its end, as the code page decodes the whole.
+QList<Position> CharacterStarts(const ByteTextCodec& codec, std::string_view bytes)
+{
+    QString shown;
+    std::vector<std::int32_t> offsets;
+    codec.AppendDecodedLine(shown, offsets, bytes);
+    QList<Position> starts;
+    for (const std::int32_t offset : offsets) {
+        if (starts.isEmpty() || starts.back() != offset)
+            starts.append(offset);
+    }
+    return starts;
+}
+
+// Where the caret stops when the key is pressed until it stays put.
+QList<Position> CaretStops(TMemo& memo, Qt::Key key)
+{
+    QList<Position> stops { memo.CaretPosition() };
+    for (;;) {
+        QTest::keyClick(&memo, key);
+        if (memo.CaretPosition() == stops.back())
+            return stops;
+        stops.append(memo.CaretPosition());
+    }
+}
+
+// The texts of the layout's pieces one after the other, escapes as the codec shows them.
+QString JoinedPieces(MemoLayout& layout, const plenmor::EditBuffer& buffer)
+{
+    QString joined;
+    for (std::optional<MemoPiece> piece = layout.PieceAt(0); piece; piece = layout.Next(*piece)) {
+        const LaidOutPiece& laidOut = layout.LaidOut(*piece);
+        QString text = laidOut.text;
+        for (const auto& [unit, byte] : laidOut.escapes)
+            text[unit] = QChar(static_cast<char16_t>(ByteTextCodec::kEscapeBase + byte));
+        joined += text;
+        if (piece->end >= buffer.Length())
+            break;
+    }
+    return joined;
+}
+
+// Where the line is cut into pieces.
+std::vector<Position> Cuts(MemoLayout& layout)
+{
+    std::vector<Position> cuts;
+    for (std::optional<MemoPiece> piece = layout.PieceAt(0); piece && !layout.EndsLine(*piece);
+         piece = layout.Next(*piece))
+        cuts.push_back(piece->end);
+    return cuts;
+}
+
+std::string Repeated(std::string_view characters, std::size_t bytes)
+{
+    std::string line;
+    while (line.size() < bytes)
+        line += characters;
+    return line;
+}
+
+} // namespace
+
+class LongLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void caretStopsAtEveryCharacter_data();
+    void caretStopsAtEveryCharacter();
+    void eraseTakesOneCharacterAtEveryCut_data();
+    void eraseTakesOneCharacterAtEveryCut();
+    void piecesShowTheWholeLine_data();
+    void piecesShowTheWholeLine();
+    void anEditThatMovesCharactersKeepsTheCutsBetweenThem_data();
+    void anEditThatMovesCharactersKeepsTheCutsBetweenThem();
+
+private:
+    static void AddLines();
+};
+
+void LongLineTest::initTestCase()
+{
+    if (!QFontInfo(QFont(u"DejaVu Sans Mono"_s)).fixedPitch())
+        QSKIP("the monospaced font DejaVu Sans Mono is not installed");
+    QVERIFY(MemoLayout::kLongLine < 20 * 1024);
+}
+
+// 中 is D6 D0, whose second byte may lead a character too: no byte tells where a character
+// begins. 這 is DF 40, whose second byte is below the lead bytes: the byte before a character
+// start tells.
+void LongLineTest::AddLines()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("中, second byte a lead byte") << BytesOf(Repeated("\xD6\xD0", 24 * 1024));
+    QTest::newRow("這, second byte below the lead bytes")
+        << BytesOf(Repeated("\xDF\x40", 32 * 1024));
+    QTest::newRow("中中這") << BytesOf(Repeated("\xD6\xD0\xD6\xD0\xDF\x40", 40 * 1024));
+}
+
+void LongLineTest::caretStopsAtEveryCharacter_data() { AddLines(); }
+
+// Right across the whole line and Left back stop at every character and at nothing else: each
+// step is one character, two bytes, across every cut too.
+void LongLineTest::caretStopsAtEveryCharacter()
+{
+    QFETCH(QByteArray, line);
+    const auto memo = ShownMemo();
+    memo->ReplaceText(line.toStdString());
+    QList<Position> everyCharacter;
+    for (Position start = 0; start <= line.size(); start += 2)
+        everyCharacter.append(start);
+
+    QCOMPARE(CaretStops(*memo, Qt::Key_Right), everyCharacter);
+    std::reverse(everyCharacter.begin(), everyCharacter.end());
+    QCOMPARE(CaretStops(*memo, Qt::Key_Left), everyCharacter);
+}
+
+void LongLineTest::eraseTakesOneCharacterAtEveryCut_data() { AddLines(); }
+
+// Backspace and Delete with the caret at a cut, and a character before and after it, each take
+// exactly the one character beside the caret.
+void LongLineTest::eraseTakesOneCharacterAtEveryCut()
+{
+    QFETCH(QByteArray, line);
+    const auto memo = ShownMemo();
+    memo->ReplaceText(line.toStdString());
+    const ByteTextCodec codec(memo->CodePage());
+    MemoLayout layout(memo->Buffer(), codec);
+    layout.SetWidth(400);
+    const std::vector<Position> cuts = Cuts(layout);
+    QVERIFY(cuts.size() >= 4);
+
+    for (const Position cut : cuts) {
+        QVERIFY2(cut % 2 == 0, qPrintable(u"a cut at %1, inside a character"_s.arg(cut)));
+        for (const Position caret : { cut - 2, cut, cut + 2 }) {
+            for (const Qt::Key key : { Qt::Key_Backspace, Qt::Key_Delete }) {
+                memo->ReplaceText(line.toStdString());
+                memo->SetSelection(caret, caret);
+                QCOMPARE(memo->CaretPosition(), caret);
+                QTest::keyClick(memo.get(), key);
+                const Position erased = key == Qt::Key_Backspace ? caret - 2 : caret;
+                QByteArray expected = line;
+                expected.remove(erased, 2);
+                QCOMPARE(BytesOf(memo->Text()), expected);
+                QCOMPARE(memo->CaretPosition(), erased);
+            }
+        }
+    }
+}
+
+void LongLineTest::piecesShowTheWholeLine_data() { AddLines(); }
+
+void LongLineTest::piecesShowTheWholeLine()
+{
+    QFETCH(QByteArray, line);
+    plenmor::EditBuffer buffer;
+    buffer.Assign(line.toStdString());
+    const ByteTextCodec codec(plenmor::CodePage::FromName("GBK"));
+    MemoLayout layout(buffer, codec);
+    layout.SetWidth(400);
+    QCOMPARE(JoinedPieces(layout, buffer), codec.Decode(line.toStdString()));
+}
+
+void LongLineTest::anEditThatMovesCharactersKeepsTheCutsBetweenThem_data() { AddLines(); }
+
+// A lone lead byte put into the line takes the byte after it: in a run of lead bytes every
+// character after it begins a byte later, up to the line's end. The pieces laid out before the
+// edit and the cuts after it are no longer those of the line; the view must show, and the caret
+// stop at, the characters the code page now makes of the bytes, and so it must after the byte
+// is erased again.
+void LongLineTest::anEditThatMovesCharactersKeepsTheCutsBetweenThem()
+{
+    QFETCH(QByteArray, line);
+    const auto memo = ShownMemo();
+    memo->ReplaceText(line.toStdString());
+    const ByteTextCodec codec(memo->CodePage());
+    MemoLayout layout(memo->Buffer(), codec); // follows the memo's edits as the memo's own does
+    layout.SetWidth(400);
+    QCOMPARE(JoinedPieces(layout, memo->Buffer()), codec.Decode(memo->Text()));
+    // Every piece is laid out in the memo's own layout too, with the caret at its end.
+    QTest::keyClick(memo.get(), Qt::Key_End, Qt::ControlModifier);
+    CaretStops(*memo, Qt::Key_Left);
+
+    // A lead byte put in before a character, and taken out again: the character it began with
+    // the byte after it is replaced by that byte alone.
+    const auto characterAt = [&](Position at) {
+        memo->SetSelection(at, at);
+        return memo->CaretPosition();
+    };
+    const auto putIn = [&](Position at) {
+        const Position start = characterAt(at);
+        return std::tuple(start, start, std::string("\x81"));
+    };
+    const auto takeOut = [&](Position at) {
+        const Position start = characterAt(at);
+        return std::tuple(start, start + 2, std::string(1, memo->Text()[std::size_t(start) + 1]));
+    };
+    const Position nearACut = MemoLayout::kPieceBytes + 100;
+    const std::function<std::tuple<Position, Position, std::string>()> edits[]
+        = { [&] { return putIn(nearACut); }, [&] { return takeOut(nearACut); },
+              [&] { return putIn(2); }, [&] { return putIn(5000); }, [&] { return takeOut(5000); },
+              [&] { return takeOut(2); } };
+    for (const auto& edit : edits) {
+        const auto [start, end, bytes] = edit();
+        memo->ReplaceRange(start, end, bytes);
+        layout.Edited(start, end - start, static_cast<Position>(bytes.size()));
+        QCOMPARE(JoinedPieces(layout, memo->Buffer()), codec.Decode(memo->Text()));
+        const QList<Position> starts = CharacterStarts(codec, memo->Text());
+        memo->SetSelection(0, 0);
+        QCOMPARE(CaretStops(*memo, Qt::Key_Right), starts);
+    }
+    QCOMPARE(BytesOf(memo->Text()), line);
+}
+
+QTEST_MAIN(LongLineTest)
+#include "LongLineTest.moc"
