@@ -105,11 +105,22 @@ void TMemo::SettleView()
 {
     if (updateSuspensions > 0)
         return;
+    settle.stop();
     viewport.SetArea(TextRect(), contentsRect().bottom());
     if (followCaret) {
         followCaret = false;
         viewport.Show(caret);
     }
+}
+
+// After a change of the text the view follows the caret once the events are handled, or at the
+// next paint if that comes first: a file added is laid out where the caret lands only after the
+// add has given back the room it read the file into (laid out at once, a 20 MB line cost 7 MB
+// more at the peak).
+void TMemo::SettleLater()
+{
+    followCaret = true;
+    settle.start(0, this);
 }
 
 void TMemo::ScrollRows(int rows)
@@ -282,6 +293,13 @@ void TMemo::timerEvent(QTimerEvent* event)
     }
     if (event->timerId() == prepareEdit.timerId()) {
         PrepareEdit();
+        return;
+    }
+    if (event->timerId() == settle.timerId()) {
+        SettleView();
+        update();
+        if (hasFocus())
+            updateMicroFocus();
         return;
     }
     if (event->timerId() != blink.timerId()) {

@@ -216,6 +216,7 @@ private:
     // Caret and view
     void MoveCaret(plenmor::Position to, bool select, bool keepColumn = false);
     void SettleView();
+    void SettleLater();
     void ScrollRows(int rows);
     void RestartBlink();
     void DragSelect();
@@ -261,5 +262,7 @@ private:
     // Runs after a caret move, while the events are handled, to get the buffer ready for an edit
     // there.
     QBasicTimer prepareEdit;
+    // Runs once the events of a change of the text are handled, to move the view to the caret.
+    QBasicTimer settle;
     std::optional<plenmor::Position> dropCaret;
 };

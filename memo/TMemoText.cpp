@@ -133,8 +133,7 @@ void TMemo::ApplyChange(const Change& change, Position caretAfter)
     caret = anchor = navigation.Snapped(caretAfter);
     column.reset();
     lastRun = EditRun::None;
-    followCaret = true;
-    SettleView();
+    SettleLater();
     RestartBlink();
     update();
     TellAssistiveTechnology(change);

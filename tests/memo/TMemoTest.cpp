@@ -410,7 +410,8 @@ void TMemoTest::appendLeavesTheCaretAtTheEndInView()
     memo->AppendText("last");
 
     QCOMPARE(memo->CaretPosition(), memo->Buffer().Length());
-    QVERIFY(memo->contentsRect().contains(memo->CaretRect()));
+    // The view follows once the events of the change are handled.
+    QTRY_VERIFY(memo->contentsRect().contains(memo->CaretRect()));
 }
 
 void TMemoTest::clearEmptiesTheTextAfterEdits()
