@@ -103,7 +103,7 @@ void MemoLayout::DropPieceAt(Position position)
     });
 }
 
-MemoPiece MemoLayout::PieceAt(Position position) const
+MemoPiece MemoLayout::PieceAt(Position position)
 {
     const plenmor::Line line = buffer.LineOf(position);
     const Position lineStart = buffer.LineStart(line);
@@ -115,12 +115,12 @@ MemoPiece MemoLayout::PieceAt(Position position) const
     return { next == at.begin() ? lineStart : *(next - 1), next == at.end() ? lineEnd : *next };
 }
 
-bool MemoLayout::EndsLine(const MemoPiece& piece) const
+bool MemoLayout::EndsLine(const MemoPiece& piece)
 {
     return piece.end == buffer.LineEnd(buffer.LineOf(piece.start));
 }
 
-std::optional<MemoPiece> MemoLayout::Next(const MemoPiece& piece) const
+std::optional<MemoPiece> MemoLayout::Next(const MemoPiece& piece)
 {
     if (!EndsLine(piece))
         return PieceAt(piece.end);
@@ -130,7 +130,7 @@ std::optional<MemoPiece> MemoLayout::Next(const MemoPiece& piece) const
     return PieceAt(buffer.LineStart(line + 1));
 }
 
-std::optional<MemoPiece> MemoLayout::Previous(const MemoPiece& piece) const
+std::optional<MemoPiece> MemoLayout::Previous(const MemoPiece& piece)
 {
     const plenmor::Line line = buffer.LineOf(piece.start);
     if (piece.start > buffer.LineStart(line))
@@ -158,7 +158,7 @@ const LaidOutPiece& MemoLayout::LaidOut(const MemoPiece& piece)
     return *cache.back().laidOut;
 }
 
-std::unique_ptr<LaidOutPiece> MemoLayout::LayOut(const MemoPiece& piece) const
+std::unique_ptr<LaidOutPiece> MemoLayout::LayOut(const MemoPiece& piece)
 {
     auto laidOut = std::make_unique<LaidOutPiece>();
     laidOut->piece = piece;
@@ -227,7 +227,7 @@ void MemoLayout::AddFormats(LaidOutPiece& laidOut) const
     laidOut.layout.setFormats(formats);
 }
 
-const MemoLayout::Cuts& MemoLayout::CutsOf(Position lineStart, Position lineEnd) const
+const MemoLayout::Cuts& MemoLayout::CutsOf(Position lineStart, Position lineEnd)
 {
     if (cuts.start == lineStart && cuts.end == lineEnd)
         return cuts;

@@ -76,11 +76,11 @@ public:
     plenmor::Position PreeditPosition() const { return preeditPosition; }
 
     // The piece that holds `position`; a checkpoint belongs to the piece it begins.
-    MemoPiece PieceAt(plenmor::Position position) const;
-    std::optional<MemoPiece> Next(const MemoPiece& piece) const;
-    std::optional<MemoPiece> Previous(const MemoPiece& piece) const;
+    MemoPiece PieceAt(plenmor::Position position);
+    std::optional<MemoPiece> Next(const MemoPiece& piece);
+    std::optional<MemoPiece> Previous(const MemoPiece& piece);
     // Whether the piece ends its line (the caret may stand at its end).
-    bool EndsLine(const MemoPiece& piece) const;
+    bool EndsLine(const MemoPiece& piece);
 
     // The piece decoded and wrapped, from the cache when it is there. Valid until the next call
     // of a non-const member.
@@ -107,9 +107,9 @@ private:
         std::vector<plenmor::Position> at;
     };
 
-    std::unique_ptr<LaidOutPiece> LayOut(const MemoPiece& piece) const;
+    std::unique_ptr<LaidOutPiece> LayOut(const MemoPiece& piece);
     void AddFormats(LaidOutPiece& laidOut) const;
-    const Cuts& CutsOf(plenmor::Position lineStart, plenmor::Position lineEnd) const;
+    const Cuts& CutsOf(plenmor::Position lineStart, plenmor::Position lineEnd);
     void AddCuts(plenmor::Position from, plenmor::Position lineEnd,
         std::vector<plenmor::Position>& at) const;
     plenmor::Position KeepCuts(
@@ -129,7 +129,7 @@ private:
     QString preedit;
     QList<QTextLayout::FormatRange> preeditFormats;
 
-    mutable Cuts cuts; // of the last long line asked for
+    Cuts cuts; // of the last long line asked for
 
     struct Cached {
         std::unique_ptr<LaidOutPiece> laidOut;

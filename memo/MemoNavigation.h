@@ -54,6 +54,8 @@ public:
     // The position nearest to `x` on `row`.
     plenmor::Position OnRowAt(const MemoRow& row, qreal x) const;
 
+    // The piece that holds `position`.
+    MemoPiece PieceAt(plenmor::Position position) const { return layout.PieceAt(position); }
     // The laid-out piece that holds `position`.
     const LaidOutPiece& LaidOutAt(plenmor::Position position) const;
     // The index in its piece's layout of a caret at `position`; with a preedit text there, of

@@ -95,7 +95,7 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection: {
         // As much of the selection as lies in the caret's piece: an input method asks on every
         // caret move, and a selection may be the whole of a large text.
-        const MemoPiece piece = layout.PieceAt(caret);
+        const MemoPiece piece = navigation.PieceAt(caret);
         return ShownText(std::max(SelectionStart(), piece.start),
             std::min(SelectionEnd(), std::max(piece.end, piece.start)));
     }
