@@ -1,9 +1,9 @@
 // Decodes and wraps the memo's lines for display, a piece at a time and only where they are shown.
 #pragma once
 
+#include "PieceCuts.h"
 #include "document/EditBuffer.h"
 #include "framework/ByteTextCodec.h"
-#include "framework/PieceCuts.h"
 
 #include <QFont>
 #include <QList>

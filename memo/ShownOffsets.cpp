@@ -2,7 +2,7 @@
 // technology reads.
 #include "ShownOffsets.h"
 
-#include "framework/PieceCuts.h"
+#include "PieceCuts.h"
 
 #include <algorithm>
 #include <cstring>

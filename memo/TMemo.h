@@ -167,12 +167,12 @@ private:
     struct Change {
         plenmor::Position start = 0;
         plenmor::Position removed = 0;
-        plenmor::Position inserted = 0;
+        plenmor::Position inserted = 0; // set by ApplyChange, from the length the text has then
         std::uint64_t revisionBefore = 0;
         bool whole = false;
         // Load, append and clear end what an input method was composing.
         bool endsComposition = false;
-        // The length of the text before an undo or redo step, to tell what it changed.
+        // The length of the text before the change; what the stretch became follows from it.
         plenmor::Position lengthBefore = 0;
         // What assistive technology is told was removed (only while it listens): the shown text
         // of an edit, or for a whole change as many spaces as the old text had units.
@@ -186,8 +186,8 @@ private:
 
     // The change path
     Change WholeChange() const;
-    QString RemovedTextFor(plenmor::Position start, plenmor::Position end) const;
-    void ApplyChange(const Change& change, plenmor::Position caretAfter);
+    Change StretchChange(plenmor::Position start, plenmor::Position end) const;
+    void ApplyChange(Change change, plenmor::Position caretAfter);
     void UpdateStructures(const Change& change);
     void TellAssistiveTechnology(const Change& change);
     void NotifyCaret(bool selectionChanged, bool textChanged);
@@ -201,7 +201,6 @@ private:
     void EraseForward(bool word);
     void AfterHistoryStep(const Change& before, plenmor::EditBuffer::ChangedRange changed);
     void SelectReplaced(int start, int length);
-    Change BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const;
     std::pair<plenmor::Position, plenmor::Position> ReportedRange(
         plenmor::Position start, plenmor::Position end) const;
     void AddCodePageMenu(QMenu& menu);

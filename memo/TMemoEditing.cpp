@@ -37,13 +37,7 @@ void TMemo::Edit(Position start, Position end, std::string_view bytes, EditRun r
         && (start == caret || end == caret);
     const auto how = merge ? plenmor::EditBuffer::UndoMerge::WithPrevious
                            : plenmor::EditBuffer::UndoMerge::NewStep;
-    const auto [reportedStart, reportedEnd] = ReportedRange(start, end);
-    Change change;
-    change.start = reportedStart;
-    change.removed = reportedEnd - reportedStart;
-    change.inserted = change.removed - (end - start) + static_cast<Position>(bytes.size());
-    change.revisionBefore = buffer.Revision();
-    change.removedText = RemovedTextFor(reportedStart, reportedEnd);
+    const Change change = StretchChange(start, end);
     if (end > start && !bytes.empty())
         buffer.Replace(start, end - start, bytes);
     else if (end > start)
@@ -173,7 +167,8 @@ void TMemo::Undo()
 {
     if (!buffer.CanUndo())
         return;
-    const Change before = BeforeHistoryStep(buffer.ToUndo());
+    const plenmor::EditBuffer::ChangedRange replaced = buffer.ToUndo();
+    const Change before = StretchChange(replaced.start, replaced.end);
     AfterHistoryStep(before, buffer.Undo());
 }
 
@@ -181,21 +176,9 @@ void TMemo::Redo()
 {
     if (!buffer.CanRedo())
         return;
-    const Change before = BeforeHistoryStep(buffer.ToRedo());
+    const plenmor::EditBuffer::ChangedRange replaced = buffer.ToRedo();
+    const Change before = StretchChange(replaced.start, replaced.end);
     AfterHistoryStep(before, buffer.Redo());
-}
-
-// What an undo or redo step that replaces `replaced` needs to tell of the text before it.
-TMemo::Change TMemo::BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replaced) const
-{
-    const auto [reportedStart, reportedEnd] = ReportedRange(replaced.start, replaced.end);
-    Change before;
-    before.start = reportedStart;
-    before.removed = reportedEnd - reportedStart;
-    before.lengthBefore = buffer.Length();
-    before.revisionBefore = buffer.Revision();
-    before.removedText = RemovedTextFor(reportedStart, reportedEnd);
-    return before;
 }
 
 // An undo or redo step changed one stretch of the text: the bytes of the stretch reported before
@@ -204,10 +187,9 @@ TMemo::Change TMemo::BeforeHistoryStep(plenmor::EditBuffer::ChangedRange replace
 void TMemo::AfterHistoryStep(const Change& before, plenmor::EditBuffer::ChangedRange changed)
 {
     Change change = before;
-    change.inserted = before.removed + (buffer.Length() - before.lengthBefore);
-    const bool oneStretch = change.inserted >= 0 && changed.start >= change.start
-        && changed.end <= change.start + change.inserted
-        && change.start + change.inserted <= buffer.Length();
+    const Position inserted = before.removed + (buffer.Length() - before.lengthBefore);
+    const bool oneStretch = inserted >= 0 && changed.start >= change.start
+        && changed.end <= change.start + inserted && change.start + inserted <= buffer.Length();
     if (!oneStretch) {
         // Everything is laid out and counted afresh.
         change = Change {};

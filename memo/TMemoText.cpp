@@ -62,16 +62,9 @@ void TMemo::AppendJoined(std::string_view first, std::string_view second)
 {
     if (first.empty() && second.empty())
         return;
-    const Position end = buffer.Length();
-    const auto [reportedStart, reportedEnd] = ReportedRange(end, end);
-    Change change;
+    Change change = StretchChange(buffer.Length(), buffer.Length());
     change.endsComposition = true;
-    change.start = reportedStart;
-    change.removed = reportedEnd - reportedStart;
-    change.revisionBefore = buffer.Revision();
-    change.removedText = RemovedTextFor(reportedStart, reportedEnd);
     buffer.AppendJoined(first, second);
-    change.inserted = change.removed + (buffer.Length() - end);
     ApplyChange(change, buffer.Length());
 }
 
@@ -119,16 +112,26 @@ TMemo::Change TMemo::WholeChange() const
     return change;
 }
 
-// What assistive technology is told an edit of [start, end) removed.
-QString TMemo::RemovedTextFor(Position start, Position end) const
+// A change of the stretch [start, end) of the text, taken before the text changes: the stretch
+// as it is reported (see ReportedRange) and, while assistive technology listens, its shown text.
+TMemo::Change TMemo::StretchChange(Position start, Position end) const
 {
-    if (!QAccessible::isActive() || end <= start)
-        return {};
-    return ShownText(start, end);
+    const auto [reportedStart, reportedEnd] = ReportedRange(start, end);
+    Change change;
+    change.start = reportedStart;
+    change.removed = reportedEnd - reportedStart;
+    change.lengthBefore = buffer.Length();
+    change.revisionBefore = buffer.Revision();
+    if (QAccessible::isActive() && reportedEnd > reportedStart)
+        change.removedText = ShownText(reportedStart, reportedEnd);
+    return change;
 }
 
-void TMemo::ApplyChange(const Change& change, Position caretAfter)
+void TMemo::ApplyChange(Change change, Position caretAfter)
 {
+    // What took the place of the stretch: as many bytes more or fewer as the text grew by.
+    if (!change.whole)
+        change.inserted = change.removed + (buffer.Length() - change.lengthBefore);
     UpdateStructures(change);
     caret = anchor = navigation.Snapped(caretAfter);
     column.reset();

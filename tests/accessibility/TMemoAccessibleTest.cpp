@@ -177,6 +177,7 @@ private slots:
     void everyReaderShowsTheBytesAlike();
     void everyChangeOfTheTextReachesTheListener_data();
     void everyChangeOfTheTextReachesTheListener();
+    void choosingACodePageReadsTheSameBytesAnew();
 };
 
 void TMemoAccessibleTest::initTestCase() { InstallMemoAccessibility(); }
@@ -584,6 +585,24 @@ void TMemoAccessibleTest::everyChangeOfTheTextReachesTheListener()
     QCOMPARE(listener.carets.last(), caret);
     QCOMPARE(memo.Text().cursorPosition(), caret);
     QVERIFY2(!listener.textEventAfterCaret, "the caret was told before the text changed");
+}
+
+// A code page chosen by the user is what assistive technology reads from then on, and it is
+// told that the whole text is shown anew.
+void TMemoAccessibleTest::choosingACodePageReadsTheSameBytesAnew()
+{
+    AccessibleMemo memo("ab\r\n" + kChinese);
+    QCOMPARE(memo.Text().text(0, memo.Text().characterCount()), u"ab\n中文"_s);
+    const Listener listener(memo.Text());
+
+    memo.memo.ChooseCodePage(plenmor::CodePage::FromName("ISO-8859-1"));
+
+    const QString shown = memo.memo.ShownText(0, memo.memo.Buffer().Length());
+    QCOMPARE(shown, u"ab\n\u00D6\u00D0\u00CE\u00C4"_s);
+    QCOMPARE(memo.Text().characterCount(), shown.size());
+    QCOMPARE(memo.Text().text(0, memo.Text().characterCount()), shown);
+    QCOMPARE(listener.text, shown);
+    QCOMPARE(memo.Bytes(), "ab\r\n" + kChinese);
 }
 
 QTEST_MAIN(TMemoAccessibleTest)

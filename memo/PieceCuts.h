@@ -2,7 +2,7 @@
 // view's layout and the map of shown offsets both follow.
 #pragma once
 
-#include "ByteTextCodec.h"
+#include "framework/ByteTextCodec.h"
 
 #include "document/EditBuffer.h"
 
