@@ -165,6 +165,8 @@ namespace {
             TellCase { "a title line in KOI8-R", "Глава первая. Дом у реки", "KOI8-R", "KOI8-R" },
             TellCase { "a title line in windows-1252", "Chapitre premier : le marché",
                 "windows-1252", "windows-1252" },
+            TellCase { "a Polish line whose l-stroke and the letter after it read as Big5",
+                "Rano wszyscy długo spali w namiocie", "windows-1250", "windows-1250" },
             TellCase {
                 "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
