@@ -117,6 +117,9 @@ private slots:
     void piecesShowTheWholeLine();
     void anEditThatMovesCharactersKeepsTheCutsBetweenThem_data();
     void anEditThatMovesCharactersKeepsTheCutsBetweenThem();
+    void aLineShrunkKeyByKeyKeepsItsText_data();
+    void aLineShrunkKeyByKeyKeepsItsText();
+    void deletingToTheEndOfALineAtACut();
 
 private:
     static void AddLines();
@@ -254,6 +257,76 @@ void LongLineTest::anEditThatMovesCharactersKeepsTheCutsBetweenThem()
         QCOMPARE(CaretStops(*memo, Qt::Key_Right), starts);
     }
     QCOMPARE(BytesOf(memo->Text()), line);
+}
+
+void LongLineTest::aLineShrunkKeyByKeyKeepsItsText_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Qt::Key>("key");
+    const std::pair<const char*, std::string> lines[] = {
+        { "a", Repeated("a", 9000) },
+        { "中", Repeated("\xD6\xD0", 9000) },
+        { "這", Repeated("\xDF\x40", 9000) },
+        { "words", Repeated("ab cd ", 9000) },
+    };
+    for (const auto& [name, line] : lines) {
+        QTest::addRow("%s, Backspace at the end", name) << BytesOf(line) << Qt::Key_Backspace;
+        QTest::addRow("%s, Delete at the start", name) << BytesOf(line) << Qt::Key_Delete;
+    }
+}
+
+// A held Backspace (or Delete) takes a long line's characters one key at a time, the view
+// redrawn between keys, until the line is short enough to be one piece: the pieces' number
+// changes on the way, and the line may end at what was a cut. Every key takes one character.
+void LongLineTest::aLineShrunkKeyByKeyKeepsItsText()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(Qt::Key, key);
+    const auto memo = ShownMemo();
+    memo->ReplaceText(line.toStdString());
+    const ByteTextCodec codec(memo->CodePage());
+    const QList<Position> starts = CharacterStarts(codec, line.toStdString());
+    const bool fromTheEnd = key == Qt::Key_Backspace;
+    QTest::keyClick(memo.get(), fromTheEnd ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+
+    qsizetype left = starts.size() - 1; // characters
+    while (memo->Buffer().Length() > MemoLayout::kLongLine - MemoLayout::kPieceBytes / 2) {
+        QTest::keyClick(memo.get(), key);
+        memo->repaint();
+        --left;
+        const Position length = memo->Buffer().Length();
+        const QByteArray expected = fromTheEnd
+            ? line.first(starts[left])
+            : line.sliced(starts[starts.size() - 1 - left]);
+        QCOMPARE(length, expected.size());
+    }
+    const QByteArray expected
+        = fromTheEnd ? line.first(starts[left]) : line.sliced(starts[starts.size() - 1 - left]);
+    QCOMPARE(BytesOf(memo->Text()), expected);
+    MemoLayout layout(memo->Buffer(), codec);
+    layout.SetWidth(400);
+    QCOMPARE(JoinedPieces(layout, memo->Buffer()), codec.Decode(memo->Text()));
+}
+
+// Four keys leave the line ending exactly where one of its pieces began: the cut after the
+// space. The line is then short, and its text is whole.
+void LongLineTest::deletingToTheEndOfALineAtACut()
+{
+    const std::string line = std::string(4100, 'a') + ' ' + std::string(8000, 'b');
+    const auto memo = ShownMemo();
+    memo->ReplaceText(line);
+    memo->repaint();
+    QTest::keyClick(memo.get(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(memo.get(), Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(memo->CaretPosition(), 4101);
+    QTest::keyClick(memo.get(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    memo->repaint();
+    QTest::keyClick(memo.get(), Qt::Key_Delete);
+    memo->repaint();
+    QCOMPARE(std::string(memo->Text()), line.substr(0, 4101));
+    QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
+    memo->repaint();
+    QCOMPARE(std::string(memo->Text()), line);
 }
 
 QTEST_MAIN(LongLineTest)
