@@ -124,6 +124,8 @@ private slots:
     void cutsFallJustAfterASpace_data();
     void cutsFallJustAfterASpace();
     void rowsOfWordsBeginAtTheirWordsAcrossCuts();
+    void gb18030LinesAreCutBetweenFourByteCharacters_data();
+    void gb18030LinesAreCutBetweenFourByteCharacters();
 
 private:
     static void AddLines();
@@ -401,6 +403,46 @@ void LongLineTest::rowsOfWordsBeginAtTheirWordsAcrossCuts()
     memo->SetSelection(4110, 4110);
     QTest::keyClick(memo.get(), Qt::Key_Home);
     QCOMPARE(memo->CaretPosition(), 4100);
+}
+
+void LongLineTest::gb18030LinesAreCutBetweenFourByteCharacters_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("line");
+    // In GB18030 a digit after a lead byte begins a four-byte character, so neither a lead byte
+    // nor a digit before a byte tells that a character begins there: the lowest digit and the
+    // highest, and both with a lead byte after them. The characters follow one or two bytes of
+    // ASCII, so that the piece's size falls before their second byte or before their fourth.
+    const std::pair<const char*, std::string> characters[] = {
+        { "U+0080, zeros", "\x81\x30\x81\x30" },
+        { "⺑, a nine", "\x81\x39\x81\x30" },
+        { "㐀, nines", "\x81\x39\xEE\x39" },
+    };
+    for (const auto& [name, character] : characters) {
+        for (const QByteArray prefix : { "a", "ab" }) {
+            QTest::addRow("%s after %s", name, prefix.constData())
+                << prefix << prefix + BytesOf(Repeated(character, 20 * 1024));
+        }
+    }
+}
+
+// A long line of four-byte characters is cut only between them, and its pieces show its text.
+void LongLineTest::gb18030LinesAreCutBetweenFourByteCharacters()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, line);
+    plenmor::EditBuffer buffer;
+    buffer.Assign(line.toStdString());
+    const ByteTextCodec codec(plenmor::CodePage::FromName("GB18030"));
+    MemoLayout layout(buffer, codec);
+    layout.SetWidth(400);
+    const std::vector<Position> cuts = Cuts(layout);
+    QVERIFY(cuts.size() >= 3);
+    for (const Position cut : cuts) {
+        QVERIFY2((cut - prefix.size()) % 4 == 0,
+            qPrintable(u"a cut at %1, inside a character"_s.arg(cut)));
+    }
+    QCOMPARE(JoinedPieces(layout, buffer), codec.Decode(line.toStdString()));
 }
 
 QTEST_MAIN(LongLineTest)

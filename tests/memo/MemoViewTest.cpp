@@ -105,6 +105,8 @@ private slots:
     void shiftArrowsSelectAndCopyRoundTrips();
     void typingBesideALoneLeadByteJoinsIt_data();
     void typingBesideALoneLeadByteJoinsIt();
+    void typingAfterAFourByteCharacterKeepsItWhole_data();
+    void typingAfterAFourByteCharacterKeepsItWhole();
     void undoSteps_data();
     void undoSteps();
     void preeditIsShownInlineAndQueried();
@@ -489,6 +491,33 @@ void MemoViewTest::typingBesideALoneLeadByteJoinsIt()
     memo->SetSelection(stopsBack.front(), stopsBack.front());
     QTest::keyClick(memo.get(), Qt::Key_Backspace);
     QCOMPARE(BytesOf(memo->Text()), afterBackspace);
+}
+
+void MemoViewTest::typingAfterAFourByteCharacterKeepsItWhole_data()
+{
+    QTest::addColumn<QByteArray>("character");
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        QTest::addRow("second byte %c", digit) << QByteArray("\x81") + digit + "\x81\x30";
+        QTest::addRow("fourth byte %c", digit) << QByteArray("\x81\x30\x81") + digit;
+    }
+    QTest::newRow("⺑") << QByteArray("\x81\x39\x81\x30");
+}
+
+// In GB18030, before a four-byte character and `a`: Right steps over the whole character, `x`
+// typed there goes after it, and two Backspaces take the `x` and the whole character.
+void MemoViewTest::typingAfterAFourByteCharacterKeepsItWhole()
+{
+    QFETCH(QByteArray, character);
+    const auto memo = MonospacedMemo(40, "GB18030");
+    memo->ReplaceText((character + "a").toStdString());
+
+    QTest::keyClick(memo.get(), Qt::Key_Right);
+    QCOMPARE(memo->CaretPosition(), 4);
+    QTest::keyClicks(memo.get(), u"x"_s);
+    QCOMPARE(BytesOf(memo->Text()), character + "xa");
+    QTest::keyClick(memo.get(), Qt::Key_Backspace);
+    QTest::keyClick(memo.get(), Qt::Key_Backspace);
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("a"));
 }
 
 void MemoViewTest::undoSteps_data()
