@@ -246,7 +246,8 @@ void MemoLayout::AddCuts(Position from, Position lineEnd, std::vector<Position>&
 
 // After an edit inside the long line whose cuts are held, the cuts before it stay, and those
 // after it are checked from the last one before it on (PieceCuts::RecutAfterEdit): an edit may
-// change where characters begin after it. Returns where the pieces after the edit hold again:
+// change where characters begin after it. A line the edit leaves short enough to be one piece
+// holds no cuts. Returns where the pieces after the edit hold again:
 // from there on the cuts are the old ones moved with the bytes; -1 when the cuts are not held.
 Position MemoLayout::KeepCuts(Position start, Position removed, Position inserted)
 {
@@ -269,9 +270,14 @@ Position MemoLayout::KeepCuts(Position start, Position removed, Position inserte
         const plenmor::Line line = buffer.LineOf(start);
         const Position lineStart = buffer.LineStart(line);
         const Position lineEnd = buffer.LineEnd(line);
-        if (lineStart == cuts.start && lineEnd == cuts.end + delta) {
+        if (lineStart == cuts.start && lineEnd == cuts.end + delta
+            && lineEnd - lineStart > kLongLine) {
             const auto after = std::upper_bound(cuts.at.begin(), cuts.at.end(), start);
             std::vector<Position> kept(cuts.at.begin(), after);
+            // An edit that takes the end of the line may leave it ending at a kept cut; a cut
+            // lies inside the line.
+            while (!kept.empty() && kept.back() >= lineEnd)
+                kept.pop_back();
             std::vector<Position> moved;
             for (auto cut = std::lower_bound(after, cuts.at.end(), editEnd); cut != cuts.at.end();
                  ++cut)

@@ -73,11 +73,12 @@ Recut RecutAfterEdit(const ByteTextCodec& codec, const plenmor::EditBuffer& buff
         while (next < moved.size() && moved[next] <= pieceStart)
             ++next; // a cut the walk went past
         if (next == moved.size() || moved[next] >= lineEnd) {
-            // No old cut is left to hold: the rest of the line is cut afresh.
-            while (pieceStart < lineEnd) {
+            // No old cut is left to hold: the rest of the line is cut afresh, up to its end,
+            // which is the last of the cuts given back even when the walk starts there.
+            do {
                 pieceStart = NextCut(codec, buffer, pieceStart, lineEnd);
                 recut.cuts.push_back(pieceStart);
-            }
+            } while (pieceStart < lineEnd);
             recut.heldFrom = next < moved.size() && moved[next] == lineEnd ? next : moved.size();
             return recut;
         }

@@ -232,6 +232,8 @@ void ShownOffsets::KeepCheckpointsAfter(Line line, Position start, Position remo
     const PieceCuts::Recut recut
         = PieceCuts::RecutAfterEdit(codec, buffer, at.position, buffer.LineEnd(line), moved);
     for (const Position cut : recut.cuts) {
+        if (cut == at.position)
+            continue; // the walk began at the line's end
         at = { cut, at.units + PieceUnits(buffer.RangeView(at.position, cut - at.position)) };
         kept.push_back(at);
     }
