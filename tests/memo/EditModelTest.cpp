@@ -324,6 +324,8 @@ private:
     void Note(const QString& what)
     {
         history.append(u"%1: %2"_s.arg(step).arg(what));
+        if (trace)
+            qInfo("%s", qPrintable(history.back()));
         if (history.size() > 12)
             history.removeFirst();
     }
@@ -630,7 +632,8 @@ private:
     {
         const Reading::Line& line
             = reading.lines[static_cast<std::size_t>(Below(int(reading.lines.size())))];
-        const Position jitter = Below(7) - 3;
+        // Often exactly there: a line that ends exactly at a cut is where cuts are dropped.
+        const Position jitter = Below(2) == 0 ? 0 : Below(7) - 3;
         switch (Below(5)) {
         case 0: {
             const std::vector<Position> cuts = Cuts(line);
@@ -652,7 +655,14 @@ private:
     void Select()
     {
         const Position anchor = Place();
-        const Position caret = Below(3) == 0 ? anchor : Place();
+        Position caret = anchor;
+        if (const int other = Below(3); other == 1) {
+            // To an end of the line, as Shift+Ctrl+End or Shift+Ctrl+Home would.
+            const Reading::Line& line = reading.LineOf(reading.Snapped(anchor));
+            caret = Below(2) == 0 ? line.end : line.start;
+        } else if (other == 2) {
+            caret = Place();
+        }
         Note(u"select %1..%2"_s.arg(anchor).arg(caret));
         memo->SetSelection(anchor, caret);
         model->run = Model::Run::None;
@@ -768,11 +778,15 @@ private:
     Reading reading;
     QStringList history;
     int step = 0;
+    // PLENMOR_MODEL_TRACE=1 prints every step as it is taken, for a run that crashes.
+    const bool trace = Setting("PLENMOR_MODEL_TRACE", 0) != 0;
 };
 
-// A few fixed seeds, then those that once found faults: 18445525132324671321 typed on after a
+// A few fixed seeds, then those that found faults: 7942468121368044799 deletes a long line's
+// end up to a cut of its pieces, which crashed the layout; 18445525132324671321 writes on after a
 // long line ending in a lone lead byte, where the map of shown offsets kept the old line's count.
-constexpr std::array<std::uint64_t, 4> kFixedSeeds { 1, 2, 3, 18445525132324671321u };
+constexpr std::array<std::uint64_t, 4> kFixedSeeds { 1, 2, 7942468121368044799u,
+    18445525132324671321u };
 
 } // namespace
 
