@@ -47,6 +47,10 @@ const std::array kSymbols {
     Symbol { u'é', { "\xA8\xA6", "?", "\xC3\xA9", "?", "\xE9" } },
 };
 
+// Bytes that show as escapes in some of the code pages above: lead bytes, and bytes no character
+// begins with.
+constexpr std::array<unsigned char, 6> kLoneBytes { 0x81, 0xD6, 0xDF, 0xA6, 0x80, 0xFF };
+
 // ASCII that every code page above holds as itself.
 constexpr std::string_view kAscii = "abcxyz019 .,";
 
@@ -371,8 +375,10 @@ private:
             return DocumentEnd();
         if (choice < 89)
             return Click();
-        if (choice < 97)
+        if (choice < 94)
             return Select();
+        if (choice < 98)
+            return ReplaceRange();
         return ChangeCodePage();
     }
 
@@ -381,6 +387,8 @@ private:
     // The model's edit of [start, end) into `bytes`, then the memo's bytes and caret against it.
     void Expect(Position start, Position end, std::string_view bytes, Model::Run run)
     {
+        if (start == end && bytes.empty())
+            return Check(u"an edit of nothing"_s); // the caret stays where it was
         const Position landed = model->Replace(start, end, bytes, run);
         Reread();
         Check(u"an edit"_s, reading.Snapped(landed));
@@ -516,13 +524,19 @@ private:
             QString pasted;
             const int count = Below(5) + 1;
             for (int i = 0; i < count; ++i) {
-                const int kind = Below(6);
+                const int kind = Below(7);
                 if (kind == 0) {
                     const Symbol& symbol
                         = kSymbols[static_cast<std::size_t>(Below(int(kSymbols.size())))];
                     pasted += QChar(symbol.character);
                     bytes += symbol.bytes[codePage];
                 } else if (kind == 1) {
+                    // A byte the memo showed as an escape, copied from it: often a lead byte,
+                    // which moves where the characters after it begin.
+                    const unsigned char escaped = kLoneBytes[std::size_t(Below(kLoneBytes.size()))];
+                    pasted += QChar(static_cast<char16_t>(ByteTextCodec::kEscapeBase + escaped));
+                    bytes += static_cast<char>(escaped);
+                } else if (kind == 2) {
                     const std::string_view breaks[] = { "\r\n", "\r", "\n" };
                     const std::string_view lineBreak = breaks[Below(3)];
                     pasted += QLatin1StringView(lineBreak.data(), qsizetype(lineBreak.size()));
@@ -541,6 +555,24 @@ private:
         const auto [start, end] = Selection();
         QTest::keyClick(memo.get(), Qt::Key_V, Qt::ControlModifier);
         Expect(start, end, bytes, Model::Run::None);
+    }
+
+    // An edit as assistive technology makes one: any stretch, its ends moved back to where
+    // characters begin, replaced by bytes that need not be whole characters.
+    void ReplaceRange()
+    {
+        const Position one = Place();
+        const Position other = Place();
+        const Position first = std::min(one, other);
+        const Position second = std::max(one, other);
+        std::string bytes;
+        for (int count = Below(2) + 1; count > 0; --count)
+            bytes += static_cast<char>(kLoneBytes[std::size_t(Below(kLoneBytes.size()))]);
+        Note(u"replace %1..%2 by %3"_s.arg(first).arg(second).arg(
+            QString::fromLatin1(BytesOf(bytes).toHex(' '))));
+        memo->ReplaceRange(first, second, bytes);
+        const Position start = reading.Snapped(first);
+        Expect(start, std::max(start, reading.Snapped(second)), bytes, Model::Run::None);
     }
 
     void Cut()
