@@ -28,9 +28,9 @@ using plenmor::Position;
 
 namespace {
 
-// The code pages a run switches among. EUC-KR is left out: on some bytes the codec's
-// AppendDecodedLine steps past the end of its piece under it (the fault is being mended on its
-// own), which would stop every run that meets it.
+// The code pages a run switches among. EUC-KR is left out for now: on some bytes the codec's
+// AppendDecodedLine steps past the end of its piece under it and throws (basic_string_view::substr
+// out of range, seed 10471025430366137525 with EUC-KR added), a fault being mended on its own.
 constexpr std::array<const char*, 5> kCodePages { "GBK", "Big5", "UTF-8", "Shift_JIS",
     "windows-1252" };
 
