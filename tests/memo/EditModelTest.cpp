@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -323,7 +321,6 @@ public:
 private:
     int Below(int bound) { return maker.Below(bound); }
     Position Length() const { return static_cast<Position>(model->text.size()); }
-    std::size_t CodePageIndex() const { return codePage; }
 
     void Note(const QString& what)
     {
