@@ -322,7 +322,7 @@ void ShownOffsetsTest::editsAfterALongLineEndingInALeadByte_data()
 
 // A long line whose last byte is a lone lead byte, written on after its end: that byte and the
 // byte after it are one character now, so the units up to the old end are no longer those of the
-// line before the edit (the model-based editing test found it, seed 18445525132324671321).
+// line before the edit (the model-based editing test found it).
 void ShownOffsetsTest::editsAfterALongLineEndingInALeadByte()
 {
     QFETCH(int, removed);

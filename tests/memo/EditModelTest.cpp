@@ -811,11 +811,19 @@ private:
     const bool trace = Setting("PLENMOR_MODEL_TRACE", 0) != 0;
 };
 
-// A few fixed seeds, then those that found faults: 7942468121368044799 deletes a long line's
-// end up to a cut of its pieces, which crashed the layout; 18445525132324671321 writes on after a
-// long line ending in a lone lead byte, where the map of shown offsets kept the old line's count.
-constexpr std::array<std::uint64_t, 4> kFixedSeeds { 1, 2, 7942468121368044799u,
-    18445525132324671321u };
+// Steps of a run unless PLENMOR_MODEL_STEPS says: under AddressSanitizer a step is many times
+// slower, so its build takes fewer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kDefaultSteps = 60;
+#else
+constexpr std::uint64_t kDefaultSteps = 120;
+#endif
+
+// Fixed seeds, each a run of the generator as it is now (a change of what a step does changes
+// every run): seed 1 deletes a long line's end up to a cut of its pieces, which crashed the
+// layout; 12333164630909485699 writes on after a long line ending in a lone lead byte, where the
+// map of shown offsets kept the old line's count.
+constexpr std::array<std::uint64_t, 4> kFixedSeeds { 1, 2, 3, 12333164630909485699u };
 
 } // namespace
 
@@ -842,7 +850,7 @@ void EditModelTest::randomEditsKeepTheModelsBytes_data()
 void EditModelTest::randomEditsKeepTheModelsBytes()
 {
     QFETCH(quint64, seed);
-    const auto steps = static_cast<int>(Setting("PLENMOR_MODEL_STEPS", 120));
+    const auto steps = static_cast<int>(Setting("PLENMOR_MODEL_STEPS", kDefaultSteps));
     // Printed before the run, so that a crash too tells the seed.
     qInfo("PLENMOR_MODEL_SEED=%llu", static_cast<unsigned long long>(seed));
     ModelRun run(seed);
