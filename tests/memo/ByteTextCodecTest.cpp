@@ -70,6 +70,39 @@ QList<plenmor::CodePage> MenuCodePages()
     return codePages;
 }
 
+// Where the codec's answers about character starts, which long lines are cut by, disagree with
+// its decoding of the line: a byte that tells a character begins after it must be right for any
+// bytes, and the steps from one character to the next must land on every character of a line of
+// valid text. Empty when all is right.
+QString StepFault(const ByteTextCodec& codec, std::string_view line, const QString& shown,
+    const std::vector<std::int32_t>& offsets)
+{
+    const auto isStart = [&offsets](std::size_t position) {
+        return std::binary_search(
+            offsets.begin(), offsets.end(), static_cast<std::int32_t>(position));
+    };
+    for (std::size_t position = 1; position < line.size(); ++position) {
+        if (codec.SureCharacterStart(line, position, position + 1) == position
+            && !isStart(position))
+            return u"a character surely begins at %1, inside one"_s.arg(position);
+    }
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        if (ByteTextCodec::IsEscape(shown, index))
+            return {};
+    }
+    std::size_t at = 0;
+    for (const std::int32_t offset : offsets) {
+        if (static_cast<std::size_t>(offset) < at)
+            continue;
+        if (static_cast<std::size_t>(offset) != at)
+            return u"a step from one character to the next lands at %1, not %2"_s.arg(at).arg(
+                offset);
+        if (at < line.size())
+            at += codec.CharacterLengthAt(line.substr(at));
+    }
+    return {};
+}
+
 // Where every shown character of a line is wrong, as the line's bytes check it: the offsets
 // begin at 0, rise from one character to the next and end at the line's length, the units of a
 // character (a surrogate pair, or the characters of one byte sequence) share their offset, and
@@ -110,7 +143,7 @@ QString OffsetFault(const ByteTextCodec& codec, std::string_view line)
         }
         unit = next;
     }
-    return {};
+    return StepFault(codec, line, shown, offsets);
 }
 
 // Random lines with what makes offsets hard: characters of the code page (their bytes, as it
@@ -137,6 +170,20 @@ public:
         std::string line;
         for (int piece = 0; piece < pieces; ++piece)
             AppendPiece(line);
+        return line;
+    }
+
+    // A line of the code page's characters and ASCII letters alone.
+    std::string ValidLine(int pieces)
+    {
+        std::string line;
+        for (int piece = 0; piece < pieces; ++piece) {
+            if (Between(0, 3) == 0 || characters.empty())
+                line.push_back(static_cast<char>(Between('a', 'z')));
+            else
+                line += characters[static_cast<std::size_t>(
+                    Between(0, static_cast<int>(characters.size()) - 1))];
+        }
         return line;
     }
 
@@ -540,8 +587,8 @@ void ByteTextCodecTest::offsetsHoldForRandomBytesInEveryMenuCodePage()
 
     for (unsigned seed = 1; seed <= kShortLines + kLongLines; ++seed) {
         RandomLines lines(codec, seed);
-        const std::string text
-            = lines.Line(seed <= kShortLines ? lines.Between(1, 24) : lines.Between(1500, 2500));
+        const int pieces = seed <= kShortLines ? lines.Between(1, 24) : lines.Between(1500, 2500);
+        const std::string text = lines.Line(pieces) + "\r\n" + lines.ValidLine(pieces);
         // The codec's lines hold no CR LF pair: each line between them is checked.
         std::size_t start = 0;
         for (std::size_t end = text.find("\r\n");; end = text.find("\r\n", start)) {
