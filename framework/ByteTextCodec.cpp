@@ -539,6 +539,18 @@ void ByteTextCodec::AppendDecodedLine(
     offsets.push_back(static_cast<std::int32_t>(line.size()));
 }
 
+void ByteTextCodec::AppendEscapedLine(
+    QString& shown, std::vector<std::int32_t>& offsets, std::string_view line)
+{
+    shown.reserve(shown.size() + static_cast<qsizetype>(line.size()));
+    offsets.reserve(offsets.size() + line.size() + 1);
+    for (std::size_t offset = 0; offset < line.size(); ++offset) {
+        shown.append(EscapeOf(static_cast<unsigned char>(line[offset])));
+        offsets.push_back(static_cast<std::int32_t>(offset));
+    }
+    offsets.push_back(static_cast<std::int32_t>(line.size()));
+}
+
 // The offsets of the units of `decoded`, which `piece` (at `base` in its line) decodes to
 // exactly: by the structure where it agrees with the converter and adds up to the piece, else
 // from what each character encodes to.

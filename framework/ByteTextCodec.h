@@ -60,6 +60,11 @@ public:
     void AppendDecodedLine(
         QString& shown, std::vector<std::int32_t>& offsets, std::string_view line) const;
 
+    // Every byte of a line as its escape, with offsets as AppendDecodedLine gives them: what a
+    // line shows when decoding it failed, which still shows and keeps every byte.
+    static void AppendEscapedLine(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view line);
+
     // The length of the character that begins `rest` (not empty), at least 1. Where the code
     // page's structure agrees with the converter (see StructureAgrees), by that structure: a lead
     // byte with the byte after it, a UTF-8 sequence by its first byte, else one byte; the bytes

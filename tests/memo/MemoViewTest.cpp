@@ -9,12 +9,15 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +82,23 @@ QPoint CentreOf(const TMemo& memo, Position position)
     return memo.CharacterRect(position).center();
 }
 
+// A memo whose decoding of the pieces it lays out fails while `failing` is set, as a fault of the
+// program there would.
+class FaultyMemo : public TMemo {
+public:
+    using TMemo::TMemo;
+    bool failing = false;
+
+protected:
+    void AppendShownPiece(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view bytes) const override
+    {
+        if (failing)
+            throw std::out_of_range("basic_string_view::substr: __pos (which is 22) > __size");
+        TMemo::AppendShownPiece(shown, offsets, bytes);
+    }
+};
+
 } // namespace
 
 class MemoViewTest : public QObject {
@@ -110,6 +130,7 @@ private slots:
     void dropsInsertTextButLeaveFilesToTheWindow();
     void randomEditsMatchAByteModel_data();
     void randomEditsMatchAByteModel();
+    void aFaultInLayingOutLeavesTheDocumentUsable();
 };
 
 void MemoViewTest::initTestCase()
@@ -681,6 +702,35 @@ void MemoViewTest::randomEditsMatchAByteModel()
         QVERIFY2(memo->Text() == model, qPrintable(u"step %1, action %2"_s.arg(step).arg(action)));
         QVERIFY(memo->CaretPosition() >= 0 && memo->CaretPosition() <= Length(*memo));
     }
+}
+
+// Painting is no user action: a fault in laying out the text must neither escape into the
+// application's error box (which would come back with every paint) nor cost the user the
+// document. The pieces are shown byte by byte, each as its escape, for the paint and the keys
+// alike, and the fault is told once.
+void MemoViewTest::aFaultInLayingOutLeavesTheDocumentUsable()
+{
+    FaultyMemo memo(nullptr, plenmor::CodePage::FromName("GBK"));
+    const QByteArray bytes("ab\xD6\xD0\r\nc");
+    memo.ReplaceText(bytes.toStdString());
+    memo.resize(400, 300);
+    memo.failing = true;
+    const QRegularExpression told(u"fault while laying out the text"_s);
+    QTest::ignoreMessage(QtWarningMsg, told);
+    QTest::failOnWarning(told);
+
+    memo.show();
+    memo.setFocus();
+    for (int paint = 0; paint < 3; ++paint)
+        QVERIFY_THROWS_NO_EXCEPTION(memo.repaint());
+    QCOMPARE(CaretStops(memo, Qt::Key_Right), (QList<Position> { 0, 1, 2, 3, 4, 6, 7 }));
+    QCOMPARE(BytesOf(memo.Text()), bytes);
+
+    memo.failing = false;
+    QTest::keyClicks(&memo, u"xy"_s);
+    QVERIFY_THROWS_NO_EXCEPTION(memo.repaint());
+    QCOMPARE(BytesOf(memo.Text()), bytes + "xy");
+    QCOMPARE(memo.ShownText(0, Length(memo)), u"ab中\ncxy"_s);
 }
 
 QTEST_MAIN(MemoViewTest)
