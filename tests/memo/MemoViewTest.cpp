@@ -213,6 +213,13 @@ void MemoViewTest::caretMovesByCharacters_data()
     QTest::newRow("utf-8 sequences")
         << QByteArray("UTF-8") << QByteArray("\xE4\xB8\xAD\xF0\x9F\x98\x80.")
         << QList<Position> { 0, 3, 7, 8 };
+    // GBK, GB18030 and UTF-8 characters and stray bytes, as EUC-KR reads them: 0x81 is a
+    // character of its own there, not the lead byte it is in windows-949.
+    QTest::newRow("mixed file in EUC-KR")
+        << QByteArray("EUC-KR")
+        << QByteArray("\xD6\xD0\xDF\x40\x20\x81\x30\x81\x30\xE4\xB8\xAD\xF0\x9F\x98\x80"
+                      "\xC3\xA9\x80\xFF\xA1")
+        << QList<Position> { 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21 };
 }
 
 void MemoViewTest::caretMovesByCharacters()
