@@ -15,7 +15,7 @@ public:
     {
         if (reported)
             return;
-        reported = false;
+        reported = true;
         qWarning("Plenmor: fault while %s (told once): %s", where, fault.what());
     }
 

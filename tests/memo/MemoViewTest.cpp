@@ -9,7 +9,6 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QUrl>
@@ -81,6 +80,35 @@ QPoint CentreOf(const TMemo& memo, Position position)
 {
     return memo.CharacterRect(position).center();
 }
+
+// Counts the warnings that hold `text` while it lives, and passes the others on.
+class WarningCounter {
+public:
+    explicit WarningCounter(QString text)
+    {
+        counted = std::move(text);
+        count = 0;
+        previous = qInstallMessageHandler(&Handle);
+    }
+    ~WarningCounter() { qInstallMessageHandler(previous); }
+    WarningCounter(const WarningCounter&) = delete;
+    WarningCounter& operator=(const WarningCounter&) = delete;
+
+    int Count() const { return count; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && message.contains(counted))
+            ++count;
+        else
+            previous(type, context, message);
+    }
+
+    static inline QString counted;
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
 
 // A memo whose decoding of the pieces it lays out fails while `failing` is set, as a fault of the
 // program there would.
@@ -722,9 +750,7 @@ void MemoViewTest::aFaultInLayingOutLeavesTheDocumentUsable()
     memo.ReplaceText(bytes.toStdString());
     memo.resize(400, 300);
     memo.failing = true;
-    const QRegularExpression told(u"fault while laying out the text"_s);
-    QTest::ignoreMessage(QtWarningMsg, told);
-    QTest::failOnWarning(told);
+    const WarningCounter told(u"fault while laying out the text"_s);
 
     memo.show();
     memo.setFocus();
@@ -738,6 +764,7 @@ void MemoViewTest::aFaultInLayingOutLeavesTheDocumentUsable()
     QVERIFY_THROWS_NO_EXCEPTION(memo.repaint());
     QCOMPARE(BytesOf(memo.Text()), bytes + "xy");
     QCOMPARE(memo.ShownText(0, Length(memo)), u"ab中\ncxy"_s);
+    QCOMPARE(told.Count(), 1);
 }
 
 QTEST_MAIN(MemoViewTest)
