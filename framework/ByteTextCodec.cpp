@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -118,6 +121,134 @@ QByteArray CodePageNumberOf(const QByteArray& name)
     return digits ? folded : QByteArray();
 }
 
+// What a code page's converter does with every byte and pair of bytes, held against the code
+// page's structure.
+struct ConverterFacts {
+    bool structureAgrees = false;
+    // Bytes the converter takes for a character of their own and never for the second byte of
+    // one, so that a character begins after them whatever came before.
+    std::bitset<256> endsCharacter;
+};
+
+// Asks a converter about one or two bytes at a time, in buffers of its own: it is asked some
+// 30,000 times.
+class ConverterQuestions {
+public:
+    explicit ConverterQuestions(const QByteArray& converterName)
+        : decoder(converterName.constData(), kDecoderFlags)
+        , encoder(converterName.constData(), kEncoderFlags)
+    {
+    }
+
+    // The number of code points `bytes` decode to, whatever they encode back to.
+    int CodePoints(QByteArrayView bytes)
+    {
+        units = 0;
+        if (decoder.requiredSpace(bytes.size()) > static_cast<qsizetype>(text.size()))
+            return 0;
+        units = decoder.appendToBuffer(text.data(), bytes) - text.data();
+        const QStringView decoded(text.data(), units);
+        int codePoints = 0;
+        for (qsizetype index = 0; index < units; index += CharacterLength(decoded, index))
+            ++codePoints;
+        return codePoints;
+    }
+
+    // Whether what CodePoints() last decoded encodes back to `bytes`.
+    bool EncodesBack(QByteArrayView bytes)
+    {
+        if (units == 0 || encoder.requiredSpace(units) > static_cast<qsizetype>(back.size()))
+            return false;
+        const qsizetype length
+            = encoder.appendToBuffer(back.data(), QStringView(text.data(), units)) - back.data();
+        return QByteArrayView(back.data(), length) == bytes;
+    }
+
+private:
+    QStringDecoder decoder;
+    QStringEncoder encoder;
+    std::array<QChar, 16> text;
+    qsizetype units = 0;
+    std::array<char, 64> back;
+};
+
+// Asks the converter about every byte alone and every pair of bytes that begins with a byte that
+// is not a character of its own. This relies on what holds for the table-driven converters of
+// the code pages we meet: a byte that decodes by itself never leads a longer character. The
+// structure agrees when every ASCII byte is a character of its own, the converter takes no lead
+// byte for a character of its own, no other byte for the start of a longer one, and every pair
+// that begins with a lead byte (not followed by NUL, nor in GB18030 by a digit, which begins four
+// bytes) for one code point. Characters of three bytes, which no code page of a known structure
+// has, are not looked for: the offsets of a piece are checked against its length where the
+// structure is used. Only where the structure does not agree are all pairs encoded back, to find
+// the bytes that end a character.
+ConverterFacts AskConverter(const QByteArray& converterName, const plenmor::CodePage& codePage,
+    bool fourByteForms, bool asciiIsItself)
+{
+    ConverterQuestions converter(converterName);
+    std::bitset<256> single;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char bytes[] = { static_cast<char>(byte) };
+        const QByteArrayView view(bytes, 1);
+        single[byte] = (byte < 0x80 && asciiIsItself)
+            || (converter.CodePoints(view) == 1 && converter.EncodesBack(view));
+    }
+    const auto askPairs = [&](bool everyPair, std::bitset<256>& trails) {
+        bool agrees = true;
+        for (int first = 0; first < 0x100; ++first) {
+            const bool lead = codePage.IsLeadByte(static_cast<unsigned char>(first));
+            if (single[first]) {
+                agrees = agrees && !lead;
+                continue;
+            }
+            agrees = agrees && first >= 0x80;
+            for (int second = 0; second < 0x100; ++second) {
+                const bool digit = second >= '0' && second <= '9';
+                if (fourByteForms && lead && digit)
+                    continue;
+                const char bytes[] = { static_cast<char>(first), static_cast<char>(second) };
+                const QByteArrayView view(bytes, 2);
+                const int codePoints = converter.CodePoints(view);
+                // One code point after a lead byte is what the structure says, exact or not.
+                const bool asStructured = lead && codePoints == 1 && second != 0;
+                if (codePoints == 0 || (asStructured && !everyPair) || !converter.EncodesBack(view))
+                    continue;
+                trails.set(static_cast<std::size_t>(second));
+                agrees = agrees && asStructured;
+            }
+        }
+        return agrees;
+    };
+    ConverterFacts facts;
+    std::bitset<256> trails;
+    facts.structureAgrees = askPairs(false, trails);
+    if (!facts.structureAgrees) {
+        askPairs(true, trails);
+        facts.endsCharacter = single & ~trails;
+    }
+    return facts;
+}
+
+// The facts of a converter and structure, asked for once in a process (some ten milliseconds).
+ConverterFacts FactsOf(const QByteArray& converterName, const plenmor::CodePage& codePage,
+    bool fourByteForms, bool asciiIsItself)
+{
+    std::string key = converterName.toStdString();
+    for (int index = 0; index < codePage.LeadRangeCount(); ++index) {
+        key += ' ';
+        key += std::to_string(codePage.LeadRange(index).first) + '-'
+            + std::to_string(codePage.LeadRange(index).last);
+    }
+    static std::mutex mutex;
+    static std::map<std::string, ConverterFacts> known;
+    const std::lock_guard lock(mutex);
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    return known.emplace(key, AskConverter(converterName, codePage, fourByteForms, asciiIsItself))
+        .first->second;
+}
+
 } // namespace
 
 // A code page named by its number is Windows' table of that number first: ICU takes "cp949" and
@@ -145,6 +276,7 @@ ByteTextCodec::ByteTextCodec(const plenmor::CodePage& codePage)
     , fourByteForms(false)
     , utf8(false)
     , asciiIsItself(false)
+    , structureAgrees(false)
     , decoder(converterName.constData(), kDecoderFlags)
     , encoder(converterName.constData(), kEncoderFlags)
 {
@@ -152,6 +284,14 @@ ByteTextCodec::ByteTextCodec(const plenmor::CodePage& codePage)
     fourByteForms = canonical.compare("GB18030", Qt::CaseInsensitive) == 0;
     utf8 = canonical.compare("UTF-8", Qt::CaseInsensitive) == 0;
     asciiIsItself = AsciiDecodesToItself();
+    if (utf8) {
+        // Qt's own converter, which takes exactly the well-formed sequences.
+        structureAgrees = true;
+    } else {
+        const ConverterFacts facts = FactsOf(converterName, codePage, fourByteForms, asciiIsItself);
+        structureAgrees = facts.structureAgrees;
+        endsCharacter = facts.endsCharacter;
+    }
 }
 
 // Whether every ASCII byte but CR and LF decodes on its own to the same character and back, so
@@ -240,22 +380,36 @@ void ByteTextCodec::AppendDecoded(
 // same bytes is taken whole; one that does not is halved until the bad bytes are found one
 // character at a time. The piece size grows again after each piece taken whole, so a line with
 // a few bad bytes costs little more than a clean one.
-void ByteTextCodec::AppendLine(QString& shown, std::string_view line) const
+// With `offsets`, each unit appended gets the offset in `line` of the first byte of its
+// character, as the converter took them.
+void ByteTextCodec::AppendLine(
+    QString& shown, std::string_view line, std::vector<std::int32_t>* offsets) const
 {
     std::size_t size = kLargestPiece;
     std::size_t position = 0;
     while (position < line.size()) {
         const std::size_t limit = position + std::min(size, line.size() - position);
         const std::size_t end = PieceEnd(line, position, limit);
-        if (AppendIfExact(shown, line.substr(position, end - position))) {
+        const qsizetype before = shown.size();
+        const std::string_view piece = line.substr(position, end - position);
+        if (AppendIfExact(shown, piece)) {
+            if (offsets != nullptr)
+                AppendExactOffsets(*offsets, QStringView(shown).sliced(before), piece, position);
             position = end;
             size = std::min(size * 2, kLargestPiece);
         } else if (end - position > kSmallestPiece) {
             size = (end - position) / 2;
         } else {
             // Every character of a small piece that does not decode is looked at on its own.
-            while (position < end)
-                position += AppendCharacterOrEscape(shown, line.substr(position));
+            while (position < end) {
+                const qsizetype characterStart = shown.size();
+                const std::size_t taken = AppendCharacterOrEscape(shown, line.substr(position));
+                if (offsets != nullptr)
+                    offsets->insert(offsets->end(),
+                        static_cast<std::size_t>(shown.size() - characterStart),
+                        static_cast<std::int32_t>(position));
+                position += taken;
+            }
         }
     }
 }
@@ -294,20 +448,27 @@ bool ByteTextCodec::AppendIfExact(QString& shown, std::string_view piece) const
 {
     if (piece.empty())
         return true;
+    if (!DecodesExactly(piece))
+        return false;
+    shown.append(scratchText);
+    return true;
+}
+
+// Whether `piece` (not empty) decodes to characters that encode back to the same bytes and that
+// the text may hold; if so, scratchText holds them.
+bool ByteTextCodec::DecodesExactly(std::string_view piece) const
+{
     scratchText.resize(decoder.requiredSpace(static_cast<qsizetype>(piece.size())));
     QChar* const textBegin = scratchText.data();
     const QChar* const textEnd = decoder.appendToBuffer(textBegin, ViewOf(piece));
-    const QStringView decoded(textBegin, textEnd - textBegin);
-    if (decoded.isEmpty() || HasReservedCharacter(decoded))
+    scratchText.truncate(textEnd - textBegin);
+    if (scratchText.isEmpty() || HasReservedCharacter(scratchText))
         return false;
-    scratchBytes.resize(static_cast<std::size_t>(encoder.requiredSpace(decoded.size())));
-    const char* const bytesEnd = encoder.appendToBuffer(scratchBytes.data(), decoded);
-    if (std::string_view(
-            scratchBytes.data(), static_cast<std::size_t>(bytesEnd - scratchBytes.data()))
-        != piece)
-        return false;
-    shown.append(decoded);
-    return true;
+    scratchBytes.resize(static_cast<std::size_t>(encoder.requiredSpace(scratchText.size())));
+    const char* const bytesEnd = encoder.appendToBuffer(scratchBytes.data(), scratchText);
+    return std::string_view(
+               scratchBytes.data(), static_cast<std::size_t>(bytesEnd - scratchBytes.data()))
+        == piece;
 }
 
 // The length of the character that begins `rest` by the code page's structure: a lead byte and
@@ -340,54 +501,137 @@ std::size_t ByteTextCodec::AppendCharacterOrEscape(QString& shown, std::string_v
         shown.append(QChar(first));
         return 1;
     }
-    const std::size_t structural = std::min(StructuralLength(rest), rest.size());
+    const std::size_t structural
+        = structureAgrees ? std::min(StructuralLength(rest), rest.size()) : 0;
     if (structural > 0) {
         if (AppendIfExact(shown, rest.substr(0, structural)))
             return structural;
-    } else {
-        const std::size_t longest = std::min(kLongestCharacter, rest.size());
-        for (std::size_t length = 1; length <= longest; ++length) {
-            if (AppendIfExact(shown, rest.substr(0, length)))
-                return length;
-        }
+    } else if (const std::size_t length = ShortestExactLength(rest); length > 0) {
+        shown.append(scratchText);
+        return length;
     }
     shown.append(EscapeOf(first));
     return 1;
 }
 
+// The length of the shortest run of bytes at the start of `rest` (not empty) that decodes
+// exactly, which scratchText then holds; 0 when none does.
+std::size_t ByteTextCodec::ShortestExactLength(std::string_view rest) const
+{
+    const std::size_t longest = std::min(kLongestCharacter, rest.size());
+    for (std::size_t length = 1; length <= longest; ++length) {
+        if (DecodesExactly(rest.substr(0, length)))
+            return length;
+    }
+    return 0;
+}
+
+std::size_t ByteTextCodec::CharacterLengthAt(std::string_view rest) const
+{
+    const std::size_t length = structureAgrees ? StructuralLength(rest) : ShortestExactLength(rest);
+    return std::max<std::size_t>(1, std::min(length, rest.size()));
+}
+
 void ByteTextCodec::AppendDecodedLine(
     QString& shown, std::vector<std::int32_t>& offsets, std::string_view line) const
 {
-    const qsizetype first = shown.size();
-    AppendLine(shown, line);
-    offsets.reserve(offsets.size() + static_cast<std::size_t>(shown.size() - first) + 1);
-    std::size_t offset = 0;
-    for (qsizetype index = first; index < shown.size(); ++index) {
+    AppendLine(shown, line, &offsets);
+    offsets.push_back(static_cast<std::int32_t>(line.size()));
+}
+
+void ByteTextCodec::AppendEscapedLine(
+    QString& shown, std::vector<std::int32_t>& offsets, std::string_view line)
+{
+    shown.reserve(shown.size() + static_cast<qsizetype>(line.size()));
+    offsets.reserve(offsets.size() + line.size() + 1);
+    for (std::size_t offset = 0; offset < line.size(); ++offset) {
+        shown.append(EscapeOf(static_cast<unsigned char>(line[offset])));
         offsets.push_back(static_cast<std::int32_t>(offset));
-        const std::size_t length = SourceLength(shown, index, line.substr(offset));
-        if (shown[index].isHighSurrogate() && index + 1 < shown.size()) {
-            offsets.push_back(static_cast<std::int32_t>(offset));
-            ++index;
-        }
-        offset += length;
     }
     offsets.push_back(static_cast<std::int32_t>(line.size()));
 }
 
-// How many bytes of `rest` the shown character at `index` came from: one for an escape and for
-// ASCII, the code page's structure where it has one, else the length of the character encoded.
-std::size_t ByteTextCodec::SourceLength(
-    QStringView shown, qsizetype index, std::string_view rest) const
+// The offsets of the units of `decoded`, which `piece` (at `base` in its line) decodes to
+// exactly: by the structure where it agrees with the converter and adds up to the piece, else
+// from what each character encodes to.
+void ByteTextCodec::AppendExactOffsets(std::vector<std::int32_t>& offsets, QStringView decoded,
+    std::string_view piece, std::size_t base) const
 {
-    const char16_t character = shown[index].unicode();
-    if (IsEscapeAt(shown, index) || (asciiIsItself && character < 0x80))
-        return 1;
-    const std::size_t structural = std::min(StructuralLength(rest), rest.size());
-    if (structural > 0)
-        return structural;
-    scratchBytes.clear();
-    AppendRun(scratchBytes, shown.sliced(index, CharacterLength(shown, index)));
-    return std::clamp<std::size_t>(scratchBytes.size(), 1, rest.size());
+    const std::size_t first = offsets.size();
+    offsets.reserve(first + static_cast<std::size_t>(decoded.size()) + 1);
+    if (structureAgrees && AppendStructuralOffsets(offsets, decoded, piece, base))
+        return;
+    offsets.resize(first);
+    AppendEncodedOffsets(offsets, decoded, piece, base);
+}
+
+// One character a code point: ASCII one byte, checked against the byte itself; others as long as
+// the structure says (one byte in a code page without lead bytes). False when that does not end
+// exactly at the piece's end.
+bool ByteTextCodec::AppendStructuralOffsets(std::vector<std::int32_t>& offsets, QStringView decoded,
+    std::string_view piece, std::size_t base) const
+{
+    const bool oneByteEach = !utf8 && !codePage.HasLeadBytes();
+    std::size_t at = 0;
+    for (qsizetype index = 0; index < decoded.size(); ++index) {
+        if (at >= piece.size())
+            return false;
+        const char16_t unit = decoded[index].unicode();
+        std::size_t length = 1;
+        if (unit < 0x80 && asciiIsItself) {
+            if (static_cast<unsigned char>(piece[at]) != unit)
+                return false;
+        } else if (!oneByteEach) {
+            length = StructuralLength(piece.substr(at));
+        }
+        offsets.push_back(static_cast<std::int32_t>(base + at));
+        if (CharacterLength(decoded, index) == 2) {
+            offsets.push_back(static_cast<std::int32_t>(base + at));
+            ++index;
+        }
+        at += length;
+    }
+    return at == piece.size();
+}
+
+// Each character is as long as the bytes it encodes to, which are the next bytes of the piece
+// (Encode(Decode(bytes)) == bytes). Characters that do not encode to the next bytes on their own
+// (several code points from one byte sequence) are taken together with the next ones until they
+// do, and share their first byte's offset; if a few do not, the rest of the piece shares it.
+void ByteTextCodec::AppendEncodedOffsets(std::vector<std::int32_t>& offsets, QStringView decoded,
+    std::string_view piece, std::size_t base) const
+{
+    constexpr qsizetype kLongestGroup = 8;
+    std::size_t at = 0;
+    for (qsizetype index = 0; index < decoded.size();) {
+        qsizetype end = index + CharacterLength(decoded, index);
+        std::size_t length = 0;
+        const char16_t unit = decoded[index].unicode();
+        if (unit < 0x80 && asciiIsItself && at < piece.size()
+            && static_cast<unsigned char>(piece[at]) == unit) {
+            length = 1;
+        } else {
+            for (;;) {
+                scratchBytes.clear();
+                const bool exact
+                    = AppendRunIfExact(scratchBytes, decoded.sliced(index, end - index));
+                if (exact && !scratchBytes.empty() && piece.substr(at).starts_with(scratchBytes)) {
+                    length = scratchBytes.size();
+                    break;
+                }
+                if (end == decoded.size() || end - index >= kLongestGroup) {
+                    end = decoded.size();
+                    length = piece.size() - at;
+                    break;
+                }
+                end += CharacterLength(decoded, end);
+            }
+        }
+        offsets.insert(offsets.end(), static_cast<std::size_t>(end - index),
+            static_cast<std::int32_t>(base + at));
+        index = end;
+        at += length;
+    }
 }
 
 std::size_t ByteTextCodec::SureCharacterStart(
@@ -399,6 +643,9 @@ std::size_t ByteTextCodec::SureCharacterStart(
         const auto at = static_cast<unsigned char>(bytes[position]);
         if (utf8) {
             if ((at & 0xC0) != 0x80)
+                return position;
+        } else if (!structureAgrees) {
+            if (endsCharacter[before])
                 return position;
         } else if (!codePage.HasLeadBytes()) {
             return position;

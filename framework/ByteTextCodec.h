@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -59,21 +60,35 @@ public:
     void AppendDecodedLine(
         QString& shown, std::vector<std::int32_t>& offsets, std::string_view line) const;
 
-    // The length of the character that begins `rest` (not empty) by the code page's structure:
-    // a lead byte with the byte after it, a UTF-8 sequence by its first byte, else one byte. The
-    // bytes may still decode otherwise (an invalid pair is two escapes); this only says where
-    // characters of valid text begin, so a text can be cut between them.
-    std::size_t CharacterLengthAt(std::string_view rest) const
-    {
-        return std::max<std::size_t>(1, std::min(StructuralLength(rest), rest.size()));
-    }
+    // Every byte of a line as its escape, with offsets as AppendDecodedLine gives them: what a
+    // line shows when decoding it failed, which still shows and keeps every byte.
+    static void AppendEscapedLine(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view line);
+
+    // The length of the character that begins `rest` (not empty), at least 1. Where the code
+    // page's structure agrees with the converter (see StructureAgrees), by that structure: a lead
+    // byte with the byte after it, a UTF-8 sequence by its first byte, else one byte; the bytes
+    // may still decode otherwise (an invalid pair is two escapes), this only says where
+    // characters of valid text begin, so a text can be cut between them. Elsewhere the shortest
+    // run of bytes that the converter decodes exactly, as a character is taken when looked at
+    // on its own.
+    std::size_t CharacterLengthAt(std::string_view rest) const;
 
     // The first position in [from, limit) (from >= 1) that begins a character whatever bytes come
     // before it, as the byte just before it tells: one that cannot lead a longer character (nor,
     // in GB18030, be the second byte of a four-byte one), or in UTF-8 a byte that is not a
-    // continuation. std::string_view::npos when no byte there tells.
+    // continuation; where the structure does not agree with the converter, a byte the converter
+    // takes for a character of its own and never for the second byte of one.
+    // std::string_view::npos when no byte there tells.
     std::size_t SureCharacterStart(
         std::string_view bytes, std::size_t from, std::size_t limit) const;
+
+    // Whether the code page's structure (its lead bytes, UTF-8's sequences, one byte a character
+    // in a code page without lead bytes) tells where the converter's characters begin in every
+    // text it decodes exactly. Found once per converter by asking it about every byte and pair
+    // of bytes. EUC-KR is one where it does not: the text model gives it windows-949's lead
+    // bytes, while its converter takes 0x81-0xA0 for characters of their own.
+    bool StructureAgrees() const noexcept { return structureAgrees; }
 
     // Whether the unit at `index` is an escape, and the byte it stands for.
     static bool IsEscape(QStringView shown, qsizetype index);
@@ -110,11 +125,19 @@ public:
     static constexpr char16_t kEscapeBase = 0xDC00;
 
 private:
-    void AppendLine(QString& shown, std::string_view line) const;
+    void AppendLine(
+        QString& shown, std::string_view line, std::vector<std::int32_t>* offsets = nullptr) const;
+    bool DecodesExactly(std::string_view piece) const;
     bool AppendIfExact(QString& shown, std::string_view piece) const;
     std::size_t StructuralLength(std::string_view rest) const;
+    std::size_t ShortestExactLength(std::string_view rest) const;
     std::size_t AppendCharacterOrEscape(QString& shown, std::string_view rest) const;
-    std::size_t SourceLength(QStringView shown, qsizetype index, std::string_view rest) const;
+    void AppendExactOffsets(std::vector<std::int32_t>& offsets, QStringView decoded,
+        std::string_view piece, std::size_t base) const;
+    bool AppendStructuralOffsets(std::vector<std::int32_t>& offsets, QStringView decoded,
+        std::string_view piece, std::size_t base) const;
+    void AppendEncodedOffsets(std::vector<std::int32_t>& offsets, QStringView decoded,
+        std::string_view piece, std::size_t base) const;
     std::size_t PieceEnd(std::string_view line, std::size_t start, std::size_t limit) const;
     void AppendRun(std::string& bytes, QStringView run) const;
     bool AppendRunIfExact(std::string& bytes, QStringView run) const;
@@ -126,6 +149,9 @@ private:
     bool fourByteForms; // GB18030: a lead byte followed by a digit begins a four-byte character
     bool utf8;
     bool asciiIsItself; // every ASCII byte but CR and LF decodes to the same character and back
+    bool structureAgrees; // see StructureAgrees()
+    // Where the structure does not agree: the bytes after which a character surely begins.
+    std::bitset<256> endsCharacter;
     mutable QStringDecoder decoder;
     mutable QStringEncoder encoder;
     mutable QString scratchText;

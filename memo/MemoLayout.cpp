@@ -7,6 +7,8 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 using plenmor::Position;
 
@@ -60,6 +62,12 @@ MemoLayout::MemoLayout(const plenmor::EditBuffer& buffer, const ByteTextCodec& c
     , codec(codec)
 {
     SetFont(font);
+}
+
+void MemoLayout::SetPieceDecoder(PieceDecoder newDecoder)
+{
+    decoder = std::move(newDecoder);
+    cache.clear();
 }
 
 void MemoLayout::SetFont(const QFont& newFont)
@@ -162,10 +170,7 @@ std::unique_ptr<LaidOutPiece> MemoLayout::LayOut(const MemoPiece& piece)
 {
     auto laidOut = std::make_unique<LaidOutPiece>();
     laidOut->piece = piece;
-    // What the code page makes of the piece's bytes, as the clipboard and assistive technology
-    // get them too: a piece begins where a character does, so it decodes as in the whole line.
-    codec.AppendDecodedLine(
-        laidOut->text, laidOut->offsets, buffer.RangeView(piece.start, piece.end - piece.start));
+    Decode(*laidOut, buffer.RangeView(piece.start, piece.end - piece.start));
     QString& text = laidOut->text;
     for (qsizetype index = 0; index < text.size(); ++index) {
         if (ByteTextCodec::IsEscape(text, index)) {
@@ -202,6 +207,28 @@ std::unique_ptr<LaidOutPiece> MemoLayout::LayOut(const MemoPiece& piece)
     layout.endLayout();
     laidOut->height = height;
     return laidOut;
+}
+
+// What the code page makes of the piece's bytes, as the clipboard and assistive technology get
+// them too: a piece begins where a character does, so it decodes as in the whole line. A failed
+// allocation is the user's to hear of, wherever it happens; any other failure here is a fault of
+// the program, after which every byte is shown as its escape.
+void MemoLayout::Decode(LaidOutPiece& laidOut, std::string_view bytes)
+{
+    try {
+        if (decoder)
+            decoder(laidOut.text, laidOut.offsets, bytes);
+        else
+            codec.AppendDecodedLine(laidOut.text, laidOut.offsets, bytes);
+        return;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& fault) {
+        faults.Report("laying out the text", fault);
+    }
+    laidOut.text.clear();
+    laidOut.offsets.clear();
+    ByteTextCodec::AppendEscapedLine(laidOut.text, laidOut.offsets, bytes);
 }
 
 // Escapes are widened to their boxes; the preedit text gets the input method's formats.

@@ -1,6 +1,7 @@
 // Decodes and wraps the memo's lines for display, a piece at a time and only where they are shown.
 #pragma once
 
+#include "MemoFault.h"
 #include "PieceCuts.h"
 #include "document/EditBuffer.h"
 #include "framework/ByteTextCodec.h"
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -66,6 +68,15 @@ class MemoLayout {
 public:
     MemoLayout(const plenmor::EditBuffer& buffer, const ByteTextCodec& codec);
 
+    // How a piece's bytes are shown: its text and the offset of every unit, as
+    // ByteTextCodec::AppendDecodedLine gives them. A decoder that fails (with anything but a
+    // failed allocation) does not stop the layout: the piece is shown byte by byte as escapes,
+    // so that the text stays in view and can be edited and exported, and the fault is told once.
+    using PieceDecoder = std::function<void(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view bytes)>;
+    // Decodes pieces with `decoder` instead of the codec; drops what is laid out.
+    void SetPieceDecoder(PieceDecoder decoder);
+
     // Each drops what is laid out when it changes something.
     void SetFont(const QFont& font);
     void SetWidth(qreal width);
@@ -108,6 +119,7 @@ private:
     };
 
     std::unique_ptr<LaidOutPiece> LayOut(const MemoPiece& piece);
+    void Decode(LaidOutPiece& laidOut, std::string_view bytes);
     void AddFormats(LaidOutPiece& laidOut) const;
     const Cuts& CutsOf(plenmor::Position lineStart, plenmor::Position lineEnd);
     void AddCuts(plenmor::Position from, plenmor::Position lineEnd,
@@ -118,6 +130,8 @@ private:
 
     const plenmor::EditBuffer& buffer;
     const ByteTextCodec& codec;
+    PieceDecoder decoder;
+    MemoFaultReport faults;
     QFont font;
     QFont escapeFont;
     qreal width = 0;

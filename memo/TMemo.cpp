@@ -14,6 +14,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -40,8 +41,18 @@ TMemo::TMemo(QWidget* parent, CodePageChoice choice)
     , viewport(buffer, layout, navigation)
     , offsets(std::make_unique<ShownOffsets>(buffer, this->choice.Current()))
 {
+    layout.SetPieceDecoder(
+        [this](QString& shown, std::vector<std::int32_t>& pieceOffsets, std::string_view bytes) {
+            AppendShownPiece(shown, pieceOffsets, bytes);
+        });
     InstallMemoAccessibility();
     ApplySettings();
+}
+
+void TMemo::AppendShownPiece(
+    QString& shown, std::vector<std::int32_t>& pieceOffsets, std::string_view bytes) const
+{
+    codec.AppendDecodedLine(shown, pieceOffsets, bytes);
 }
 
 TMemo::~TMemo() = default;
@@ -336,12 +347,25 @@ void TMemo::changeEvent(QEvent* event)
 
 // --- Painting ---
 
+// Painting is no user action: whatever fails in it is told once on standard error (see
+// MemoFaultReport) and never reaches the application's error box, which would come back with
+// every paint and lock the user out of the document. The layout already shows a piece it could
+// not decode byte by byte; what fails beyond that leaves the area as far as it was painted.
 void TMemo::paintEvent(QPaintEvent* event)
+{
+    try {
+        Paint(*event);
+    } catch (const std::exception& fault) {
+        paintFaults.Report("painting the text", fault);
+    }
+}
+
+void TMemo::Paint(const QPaintEvent& event)
 {
     SettleView();
     QPainter painter(this);
     const QRect contents = contentsRect();
-    painter.fillRect(event->rect() & contents, palette().brush(QPalette::Base));
+    painter.fillRect(event.rect() & contents, palette().brush(QPalette::Base));
     MemoPaintState state;
     state.top = viewport.TopRow();
     state.area = viewport.Area();
@@ -358,7 +382,7 @@ void TMemo::paintEvent(QPaintEvent* event)
         state.preeditCursor = preeditCursor;
     state.overwrite = overwrite;
     state.dropCaret = dropCaret;
-    const QRectF clip = QRectF(event->rect()) & QRectF(contents);
+    const QRectF clip = QRectF(event.rect()) & QRectF(contents);
     painter.save();
     painter.setClipRect(clip);
     MemoPainter(layout, navigation, state).Paint(painter, clip);

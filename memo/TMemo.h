@@ -1,6 +1,7 @@
 // The multi-line text area: holds the code page's bytes exactly and shows them decoded.
 #pragma once
 
+#include "MemoFault.h"
 #include "MemoLayout.h"
 #include "MemoNavigation.h"
 #include "MemoViewport.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMenu;
 class QMimeData;
@@ -140,6 +142,11 @@ signals:
     void TextChanged();
 
 protected:
+    // How the memo shows the bytes of a piece it lays out: the codec's decoding of them (see
+    // MemoLayout::PieceDecoder). Tests put in one that fails, to see the memo stay usable.
+    virtual void AppendShownPiece(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view bytes) const;
+
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -218,6 +225,7 @@ private:
     // Caret and view
     void MoveCaret(plenmor::Position to, bool select, bool keepColumn = false);
     void SettleView();
+    void Paint(const QPaintEvent& event);
     void SettleLater();
     void ScrollRows(int rows);
     void RestartBlink();
@@ -267,4 +275,5 @@ private:
     // Runs once the events of a change of the text are handled, to move the view to the caret.
     QBasicTimer settle;
     std::optional<plenmor::Position> dropCaret;
+    MemoFaultReport paintFaults;
 };

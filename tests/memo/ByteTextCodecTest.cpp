@@ -1,9 +1,13 @@
 // Tests of ByteTextCodec: code-page bytes to shown text and back, byte for byte.
 #include "framework/ByteTextCodec.h"
+#include "framework/CodePageChoice.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +43,184 @@ QByteArray Repeated(const QByteArray& prefix, const QByteArray& unit, int count)
     return prefix + unit.repeated(count);
 }
 
+// Every code page the document's 编码 menu may offer: the common ones, and those the locales add
+// under a UTF-8 locale or as the locale's own character set (EUC-JP, whose characters of three
+// bytes the text model's lead bytes cannot say, has none there).
+QList<plenmor::CodePage> MenuCodePages()
+{
+    QList<plenmor::CodePage> codePages;
+    const auto add = [&codePages](const plenmor::CodePage& codePage) {
+        if (std::none_of(codePages.begin(), codePages.end(), [&codePage](const auto& known) {
+                return CodePageChoice::SameCodePage(known, codePage);
+            }))
+            codePages.append(codePage);
+    };
+    const plenmor::CodePage utf8 = plenmor::CodePage::FromName("UTF-8");
+    for (const char* locale : { "zh_CN.UTF-8", "zh_TW.UTF-8", "ja_JP.UTF-8", "ko_KR.UTF-8",
+             "pl_PL.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8", "el_GR.UTF-8", "tr_TR.UTF-8",
+             "he_IL.UTF-8", "ar_EG.UTF-8", "lt_LT.UTF-8", "vi_VN.UTF-8", "th_TH.UTF-8" }) {
+        for (const plenmor::CodePage& codePage :
+            CodePageChoice::ForLocale(utf8, locale).CommonCodePages())
+            add(codePage);
+    }
+    for (const char* codeSet : { "KOI8-R", "KOI8-U", "ISO-8859-1", "ISO-8859-2", "ISO-8859-5",
+             "ISO-8859-7", "ISO-8859-8", "ISO-8859-15", "CP437", "CP866", "TIS-620" })
+        add(plenmor::CodePage::FromName(codeSet));
+    add(plenmor::CodePage::FromName("EUC-JP"));
+    return codePages;
+}
+
+// Where the codec's answers about character starts, which long lines are cut by, disagree with
+// its decoding of the line: a byte that tells a character begins after it must be right for any
+// bytes, and the steps from one character to the next must land on every character of a line of
+// valid text. Empty when all is right.
+QString StepFault(const ByteTextCodec& codec, std::string_view line, const QString& shown,
+    const std::vector<std::int32_t>& offsets)
+{
+    const auto isStart = [&offsets](std::size_t position) {
+        return std::binary_search(
+            offsets.begin(), offsets.end(), static_cast<std::int32_t>(position));
+    };
+    for (std::size_t position = 1; position < line.size(); ++position) {
+        if (codec.SureCharacterStart(line, position, position + 1) == position
+            && !isStart(position))
+            return u"a character surely begins at %1, inside one"_s.arg(position);
+    }
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        if (ByteTextCodec::IsEscape(shown, index))
+            return {};
+    }
+    std::size_t at = 0;
+    for (const std::int32_t offset : offsets) {
+        if (static_cast<std::size_t>(offset) < at)
+            continue;
+        if (static_cast<std::size_t>(offset) != at)
+            return u"a step from one character to the next lands at %1, not %2"_s.arg(at).arg(
+                offset);
+        if (at < line.size())
+            at += codec.CharacterLengthAt(line.substr(at));
+    }
+    return {};
+}
+
+// Where every shown character of a line is wrong, as the line's bytes check it: the offsets
+// begin at 0, rise from one character to the next and end at the line's length, the units of a
+// character (a surrogate pair, or the characters of one byte sequence) share their offset, and
+// the bytes between one offset and the next are those the character encodes to (an escape, its
+// byte). Empty when all is right.
+QString OffsetFault(const ByteTextCodec& codec, std::string_view line)
+{
+    QString shown;
+    std::vector<std::int32_t> offsets;
+    try {
+        codec.AppendDecodedLine(shown, offsets, line);
+    } catch (const std::exception& error) {
+        return u"decoding threw: %1"_s.arg(QString::fromLocal8Bit(error.what()));
+    }
+    if (shown != codec.Decode(line))
+        return u"the shown text differs from the line's decoding"_s;
+    if (offsets.size() != static_cast<std::size_t>(shown.size()) + 1)
+        return u"%1 offsets for %2 units"_s.arg(offsets.size()).arg(shown.size());
+    if (offsets.front() != 0 || offsets.back() != static_cast<std::int32_t>(line.size()))
+        return u"the offsets run from %1 to %2"_s.arg(offsets.front()).arg(offsets.back());
+    for (qsizetype unit = 0; unit < shown.size();) {
+        qsizetype next = unit + 1;
+        while (next < shown.size() && offsets[next] == offsets[unit])
+            ++next;
+        const std::int32_t start = offsets[unit];
+        const std::int32_t end = offsets[next];
+        if (end <= start)
+            return u"the offsets fall back at unit %1: %2, %3"_s.arg(next).arg(start).arg(end);
+        const std::string bytes = codec.Encode(QStringView(shown).sliced(unit, next - unit));
+        const std::string_view between = line.substr(start, end - start);
+        if (bytes != between) {
+            return u"units %1..%2 encode to %3 but stand for bytes %4..%5, %6"_s.arg(unit)
+                .arg(next)
+                .arg(QString::fromLatin1(BytesOf(bytes).toHex(' ')))
+                .arg(start)
+                .arg(end)
+                .arg(QString::fromLatin1(BytesOf(std::string(between)).toHex(' ')));
+        }
+        unit = next;
+    }
+    return StepFault(codec, line, shown, offsets);
+}
+
+// Random lines with what makes offsets hard: characters of the code page (their bytes, as it
+// encodes them), C1 controls and other high bytes alone, pairs that look like a lead and a trail
+// byte, ASCII, lone CR and LF.
+class RandomLines {
+public:
+    RandomLines(const ByteTextCodec& codec, unsigned seed)
+        : random(seed)
+    {
+        for (const char16_t first : { 0x00A0, 0x0100, 0x0391, 0x0410, 0x05D0, 0x0627, 0x0E01,
+                 0x1EA0, 0x3000, 0x3041, 0x30A1, 0x4E00, 0x9019, 0xAC00, 0xFF61, 0xE000 }) {
+            for (char16_t character = first; character < first + 24; ++character)
+                AddCharacter(codec, QString(QChar(character)));
+        }
+        for (const char16_t character : { 0x0080, 0x0081, 0x009F, 0x20AC, 0x2122, 0xFEFF })
+            AddCharacter(codec, QString(QChar(character)));
+        AddCharacter(codec, u"\U0001F600"_s);
+        AddCharacter(codec, u"\U00020000"_s);
+    }
+
+    std::string Line(int pieces)
+    {
+        std::string line;
+        for (int piece = 0; piece < pieces; ++piece)
+            AppendPiece(line);
+        return line;
+    }
+
+    // A line of the code page's characters and ASCII letters alone.
+    std::string ValidLine(int pieces)
+    {
+        std::string line;
+        for (int piece = 0; piece < pieces; ++piece) {
+            if (Between(0, 3) == 0 || characters.empty())
+                line.push_back(static_cast<char>(Between('a', 'z')));
+            else
+                line += characters[static_cast<std::size_t>(
+                    Between(0, static_cast<int>(characters.size()) - 1))];
+        }
+        return line;
+    }
+
+    int Between(int low, int high) { return std::uniform_int_distribution(low, high)(random); }
+
+private:
+    void AddCharacter(const ByteTextCodec& codec, const QString& character)
+    {
+        const std::string bytes = codec.Encode(character);
+        if (bytes != "?" && codec.Decode(bytes) == character)
+            characters.push_back(bytes);
+    }
+
+    void AppendPiece(std::string& line)
+    {
+        const int kind = Between(0, 99);
+        if (kind < 40 && !characters.empty()) {
+            line += characters[static_cast<std::size_t>(
+                Between(0, static_cast<int>(characters.size()) - 1))];
+        } else if (kind < 60) {
+            line.push_back(static_cast<char>(Between(0x80, 0xFF)));
+        } else if (kind < 75) {
+            line.push_back(static_cast<char>(Between(0x81, 0xFE)));
+            line.push_back(static_cast<char>(Between(0x30, 0xFE)));
+        } else if (kind < 93) {
+            line.push_back(static_cast<char>(Between(0x20, 0x7E)));
+        } else if (kind < 98) {
+            line.push_back(Between(0, 1) == 0 ? '\r' : '\n');
+        } else {
+            line.push_back(static_cast<char>(Between(0, 0x1F)));
+        }
+    }
+
+    std::mt19937 random;
+    std::vector<std::string> characters;
+};
+
 } // namespace
 
 class ByteTextCodecTest : public QObject {
@@ -62,6 +244,10 @@ private slots:
     void copiedTextPastesBackToTheSameBytes_data();
     void copiedTextPastesBackToTheSameBytes();
     void codePageWithoutConverterIsReadAsLatin1();
+    void offsetsOfALineAreWhereItsCharactersBegin_data();
+    void offsetsOfALineAreWhereItsCharactersBegin();
+    void offsetsHoldForRandomBytesInEveryMenuCodePage_data();
+    void offsetsHoldForRandomBytesInEveryMenuCodePage();
 };
 
 void ByteTextCodecTest::decodeThenEncodeGivesTheSameBytes_data()
@@ -364,6 +550,95 @@ void ByteTextCodecTest::codePageWithoutConverterIsReadAsLatin1()
 
     QCOMPARE(codec.ConverterName(), u"ISO-8859-1"_s);
     QCOMPARE(codec.Decode("\xE9\x80"), u"é\u0080"_s);
+}
+
+// Lines whose pieces decode exactly while the text model's lead bytes tell otherwise: EUC-KR
+// takes 0x81-0xA0 for characters of their own, where windows-949 leads with them.
+void ByteTextCodecTest::offsetsOfALineAreWhereItsCharactersBegin_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QList<int>>("offsets");
+
+    // GBK's 中這, "0" in GB18030's four bytes, and 中😀é in UTF-8, then bytes of no character.
+    const QByteArray mixedFile("\xD6\xD0\xDF\x40\x20\x81\x30\x81\x30"
+                               "\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9"
+                               "\x80\xFF\xA1");
+    QTest::newRow("mixed file in EUC-KR")
+        << QByteArray("EUC-KR") << mixedFile
+        << u"\u6AD3"_s + Escape(0xDF)
+            + u"@ \u0081"
+              "0\u0081"
+              "0\u8A1D"_s
+            + Escape(0xAD) + Escape(0xF0) + u"\u009F\u0098\u0080\uCC55\u0080"_s + Escape(0xFF)
+            + Escape(0xA1)
+        << QList<int> { 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21 };
+    QTest::newRow("mixed file in UTF-8")
+        << QByteArray("UTF-8") << mixedFile
+        << Escape(0xD6) + Escape(0xD0) + Escape(0xDF) + u"@ "_s + Escape(0x81) + u"0"_s
+            + Escape(0x81) + u"0中\U0001F600é"_s + Escape(0x80) + Escape(0xFF) + Escape(0xA1)
+        << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 12, 16, 18, 19, 20, 21 };
+    QTest::newRow("EUC-KR control before a Hangul syllable")
+        << QByteArray("EUC-KR") << QByteArray("\x81\xB0\xA1\x9F") << u"\u0081가\u009F"_s
+        << QList<int> { 0, 1, 3, 4 };
+    QTest::newRow("windows-949 lead before a Hangul syllable")
+        << QByteArray("windows-949") << QByteArray("\x81\x41\xB0\xA1") << u"갂가"_s
+        << QList<int> { 0, 2, 4 };
+}
+
+void ByteTextCodecTest::offsetsOfALineAreWhereItsCharactersBegin()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QList<int>, offsets);
+    const ByteTextCodec codec(CodePageNamed(codePage));
+
+    QString decoded;
+    std::vector<std::int32_t> decodedOffsets;
+    QVERIFY_THROWS_NO_EXCEPTION(codec.AppendDecodedLine(decoded, decodedOffsets, ViewOf(bytes)));
+    QCOMPARE(decoded, shown);
+    QCOMPARE(QList<int>(decodedOffsets.begin(), decodedOffsets.end()), offsets);
+}
+
+void ByteTextCodecTest::offsetsHoldForRandomBytesInEveryMenuCodePage_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    for (const plenmor::CodePage& codePage : MenuCodePages()) {
+        const QByteArray name = QByteArray::fromStdString(codePage.Name());
+        QTest::newRow(name.constData()) << name;
+    }
+}
+
+// Short lines, many of them, and a few of some KB, decoded in pieces of every kind: exact ones
+// and those taken a character at a time.
+void ByteTextCodecTest::offsetsHoldForRandomBytesInEveryMenuCodePage()
+{
+    QFETCH(QByteArray, codePage);
+    const ByteTextCodec codec(CodePageNamed(codePage));
+    constexpr unsigned kShortLines = 300;
+    constexpr unsigned kLongLines = 3;
+
+    for (unsigned seed = 1; seed <= kShortLines + kLongLines; ++seed) {
+        RandomLines lines(codec, seed);
+        const int pieces = seed <= kShortLines ? lines.Between(1, 24) : lines.Between(1500, 2500);
+        const std::string text = lines.Line(pieces) + "\r\n" + lines.ValidLine(pieces);
+        // The codec's lines hold no CR LF pair: each line between them is checked.
+        std::size_t start = 0;
+        for (std::size_t end = text.find("\r\n");; end = text.find("\r\n", start)) {
+            const std::string_view line = std::string_view(text).substr(
+                start, end == std::string::npos ? end : end - start);
+            const QString fault = OffsetFault(codec, line);
+            QVERIFY2(fault.isEmpty(),
+                qPrintable(u"seed %1, line %2: %3"_s.arg(seed)
+                               .arg(QString::fromLatin1(BytesOf(std::string(line)).toHex(' ')))
+                               .arg(fault)));
+            if (end == std::string::npos)
+                break;
+            start = end + 2;
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ByteTextCodecTest)

@@ -15,6 +15,8 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +81,52 @@ QPoint CentreOf(const TMemo& memo, Position position)
     return memo.CharacterRect(position).center();
 }
 
+// Counts the warnings that hold `text` while it lives, and passes the others on.
+class WarningCounter {
+public:
+    explicit WarningCounter(QString text)
+    {
+        counted = std::move(text);
+        count = 0;
+        previous = qInstallMessageHandler(&Handle);
+    }
+    ~WarningCounter() { qInstallMessageHandler(previous); }
+    WarningCounter(const WarningCounter&) = delete;
+    WarningCounter& operator=(const WarningCounter&) = delete;
+
+    int Count() const { return count; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && message.contains(counted))
+            ++count;
+        else
+            previous(type, context, message);
+    }
+
+    static inline QString counted;
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// A memo whose decoding of the pieces it lays out fails while `failing` is set, as a fault of the
+// program there would.
+class FaultyMemo : public TMemo {
+public:
+    using TMemo::TMemo;
+    bool failing = false;
+
+protected:
+    void AppendShownPiece(
+        QString& shown, std::vector<std::int32_t>& offsets, std::string_view bytes) const override
+    {
+        if (failing)
+            throw std::out_of_range("basic_string_view::substr: __pos (which is 22) > __size");
+        TMemo::AppendShownPiece(shown, offsets, bytes);
+    }
+};
+
 } // namespace
 
 class MemoViewTest : public QObject {
@@ -114,6 +162,7 @@ private slots:
     void dropsInsertTextButLeaveFilesToTheWindow();
     void randomEditsMatchAByteModel_data();
     void randomEditsMatchAByteModel();
+    void aFaultInLayingOutLeavesTheDocumentUsable();
 };
 
 void MemoViewTest::initTestCase()
@@ -196,6 +245,13 @@ void MemoViewTest::caretMovesByCharacters_data()
     QTest::newRow("utf-8 sequences")
         << QByteArray("UTF-8") << QByteArray("\xE4\xB8\xAD\xF0\x9F\x98\x80.")
         << QList<Position> { 0, 3, 7, 8 };
+    // GBK, GB18030 and UTF-8 characters and stray bytes, as EUC-KR reads them: 0x81 is a
+    // character of its own there, not the lead byte it is in windows-949.
+    QTest::newRow("mixed file in EUC-KR")
+        << QByteArray("EUC-KR")
+        << QByteArray("\xD6\xD0\xDF\x40\x20\x81\x30\x81\x30\xE4\xB8\xAD\xF0\x9F\x98\x80"
+                      "\xC3\xA9\x80\xFF\xA1")
+        << QList<Position> { 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21 };
 }
 
 void MemoViewTest::caretMovesByCharacters()
@@ -779,6 +835,34 @@ void MemoViewTest::randomEditsMatchAByteModel()
         QVERIFY2(memo->Text() == model, qPrintable(u"step %1, action %2"_s.arg(step).arg(action)));
         QVERIFY(memo->CaretPosition() >= 0 && memo->CaretPosition() <= Length(*memo));
     }
+}
+
+// Painting is no user action: a fault in laying out the text must neither escape into the
+// application's error box (which would come back with every paint) nor cost the user the
+// document. The pieces are shown byte by byte, each as its escape, for the paint and the keys
+// alike, and the fault is told once.
+void MemoViewTest::aFaultInLayingOutLeavesTheDocumentUsable()
+{
+    FaultyMemo memo(nullptr, plenmor::CodePage::FromName("GBK"));
+    const QByteArray bytes("ab\xD6\xD0\r\nc");
+    memo.ReplaceText(bytes.toStdString());
+    memo.resize(400, 300);
+    memo.failing = true;
+    const WarningCounter told(u"fault while laying out the text"_s);
+
+    memo.show();
+    memo.setFocus();
+    for (int paint = 0; paint < 3; ++paint)
+        QVERIFY_THROWS_NO_EXCEPTION(memo.repaint());
+    QCOMPARE(CaretStops(memo, Qt::Key_Right), (QList<Position> { 0, 1, 2, 3, 4, 6, 7 }));
+    QCOMPARE(BytesOf(memo.Text()), bytes);
+
+    memo.failing = false;
+    QTest::keyClicks(&memo, u"xy"_s);
+    QVERIFY_THROWS_NO_EXCEPTION(memo.repaint());
+    QCOMPARE(BytesOf(memo.Text()), bytes + "xy");
+    QCOMPARE(memo.ShownText(0, Length(memo)), u"ab中\ncxy"_s);
+    QCOMPARE(told.Count(), 1);
 }
 
 QTEST_MAIN(MemoViewTest)
