@@ -1,4 +1,5 @@
-// plenmor-join: joins text files from the command line with the window's own add rule.
+// plenmor-join: joins text files from the command line with the window's own add rule, or tells
+// their code pages.
 #include "Join.h"
 #include "JoinOptions.h"
 
@@ -7,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +46,40 @@ int ReportFailure(std::string_view message, const plenmor::CodePage& codePage)
     return 1;
 }
 
+// The locale's name for LC_CTYPE ("zh_CN.UTF-8"), whose language breaks near ties in telling.
+std::string LocaleLanguage()
+{
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    return name != nullptr ? name : "";
+}
+
+// Prints each file's code page, one line a file; a file that cannot be read gets its message on
+// standard error and the others are still told. The exit status: 1 when a file could not be read.
+int Detect(const plenmor::JoinOptions& options, const plenmor::CodePage& localeCodePage)
+{
+    const std::string language = LocaleLanguage();
+    int status = 0;
+    for (const std::string& fileName : options.fileNames) {
+        try {
+            const plenmor::ToldCodePage told = plenmor::TellFile(fileName, language);
+            PrintTo(stdout, fileName + ": " + told.name + "\n");
+        } catch (const plenmor::TextError& error) {
+            std::fflush(stdout);
+            status = ReportFailure(error.what(), localeCodePage);
+        }
+    }
+    return status;
+}
+
 // Joins the files and writes the result; nothing is written before every file has been checked.
-void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
+void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
 {
     plenmor::CheckFilesToJoin(options.fileNames);
+    if (options.codePageAuto) {
+        if (std::optional<plenmor::CodePage> told
+            = plenmor::TellJoinCodePage(options.fileNames, LocaleLanguage()))
+            codePage = *told;
+    }
     if (options.outputName)
         plenmor::JoinFilesToFile(options.fileNames, codePage, *options.outputName);
     else
@@ -74,6 +106,8 @@ int main(int argc, char** argv)
     const plenmor::CodePage codePage
         = options.codePage ? *options.codePage : plenmor::CodePage::FromLocale();
     try {
+        if (options.detect)
+            return Detect(options, codePage);
         Run(options, codePage);
     } catch (const plenmor::TextError& error) {
         return ReportFailure(error.what(), codePage);

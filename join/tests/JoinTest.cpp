@@ -309,9 +309,72 @@ TEST_F(JoinFixture, HelpExplainsTheUsage)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(result.standardOutput.starts_with("Usage: plenmor-join [--code-page NAME] "
-                                                  "[-o OUTPUT] FILE...\n"))
+                                                  "[-o OUTPUT] FILE...\n"
+                                                  "  or:  plenmor-join --detect FILE...\n"))
         << result.standardOutput;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Telling code pages: --detect, and --code-page auto.
+
+// 周末的早上，我和妹妹一起去公园散步。 in GBK and 週末的早上，我和妹妹一起去公園散步。 in Big5.
+const std::string kGbkLine = "\xD6\xDC\xC4\xA9\xB5\xC4\xD4\xE7\xC9\xCF\xA3\xAC\xCE\xD2\xBA\xCD"
+                             "\xC3\xC3\xC3\xC3\xD2\xBB\xC6\xF0\xC8\xA5\xB9\xAB\xD4\xB0\xC9\xA2"
+                             "\xB2\xBD\xA1\xA3";
+const std::string kBig5Line = "\xB6\x67\xA5\xBD\xAA\xBA\xA6\xAD\xA4\x57\xA1\x41\xA7\xDA\xA9\x4D"
+                              "\xA9\x66\xA9\x66\xA4\x40\xB0\x5F\xA5\x68\xA4\xBD\xB6\xE9\xB4\xB2"
+                              "\xA8\x42\xA1\x43";
+// 周末的早上 in UTF-8, and Дом у реки in KOI8-R.
+const std::string kUtf8Line = "\xE5\x91\xA8\xE6\x9C\xAB\xE7\x9A\x84\xE6\x97\xA9\xE4\xB8\x8A";
+const std::string kKoi8Line = "\xE4\xCF\xCD \xD5 \xD2\xC5\xCB\xC9";
+
+TEST_F(JoinFixture, DetectTellsEachFilesCodePage)
+{
+    Write("ascii.txt", "plain text\n");
+    Write("utf8.txt", kUtf8Line + "\n");
+    Write("gbk.txt", kGbkLine + "\r\n");
+    Write("big5.txt", kBig5Line);
+    Write("koi8.txt", kKoi8Line + "\n");
+    Write("nul.txt", "ascii\n" + std::string(1, '\0') + kGbkLine);
+    Write("empty.txt", "");
+    const RunResult result = Run({ "--detect", "ascii.txt", "utf8.txt", "gbk.txt", "big5.txt",
+        "koi8.txt", "nul.txt", "empty.txt" });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput,
+        "ascii.txt: ASCII\nutf8.txt: UTF-8\ngbk.txt: GBK\nbig5.txt: Big5\nkoi8.txt: KOI8-R\n"
+        "nul.txt: ASCII\nempty.txt: ASCII\n");
+}
+
+// A file that cannot be read gets the joiner's message; the files after it are still told.
+TEST_F(JoinFixture, DetectReportsAFileThatCannotBeReadAndGoesOn)
+{
+    Write("gbk.txt", kGbkLine);
+    fs::create_directory(folder / "sub");
+    const RunResult result = Run({ "--detect", "missing.txt", "gbk.txt", "sub", "gbk.txt" });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError,
+        "plenmor-join: Cannot open file missing.txt.\nplenmor-join: Cannot open file sub.\n");
+    EXPECT_EQ(result.standardOutput, "gbk.txt: GBK\ngbk.txt: GBK\n");
+}
+
+// The code page decides whether a CR or LF after a lead byte is a break: the line "\xA0\n" is
+// one line without a break under GBK, which the append ends with CR LF, and one with a break
+// without lead bytes.
+const CommandCase kAutoCases[] = {
+    { "AutoTakesTheFirstTellingFilesCodePage",
+        { { "a", "ascii\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
+        { "--code-page", "auto", "a", "b", "c" }, "C", "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n" },
+    { "AutoWithUtf8First",
+        { { "a", kUtf8Line + "\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
+        { "--code-page=auto", "a", "b", "c" }, "zh_CN.GBK",
+        kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n" },
+    { "AutoWithAsciiAlone", { { "a", "ascii\n" }, { "b", "more\r" } },
+        { "--code-page", "auto", "a", "b" }, "C", "ascii\r\nmore\r\n" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Auto, CommandLine, ::testing::ValuesIn(kAutoCases),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Failures: the message on standard error, the exit status, nothing on standard output, and the
@@ -397,6 +460,16 @@ const FailureCase kFailureCases[] = {
         "plenmor-join: option '-o' needs a value" + kTryHelp },
     { "OutputTwice", { "-o", "old.txt", "-o", "other.txt", "good.txt" }, 2,
         "plenmor-join: option '-o' given more than once" + kTryHelp },
+    { "CodePageAndAuto",
+        { "-o", "old.txt", "--code-page", "GBK", "--code-page", "auto", "good.txt" }, 2,
+        "plenmor-join: option '--code-page' given more than once" + kTryHelp },
+    { "DetectWithOutput", { "--detect", "-o", "old.txt", "good.txt" }, 2,
+        "plenmor-join: option '-o' cannot be used with '--detect'" + kTryHelp },
+    { "DetectWithCodePage", { "--detect", "--code-page", "GBK", "good.txt" }, 2,
+        "plenmor-join: option '--code-page' cannot be used with '--detect'" + kTryHelp },
+    { "DetectWithoutFiles", { "--detect" }, 2, "plenmor-join: no file to tell" + kTryHelp },
+    { "AutoWithAMissingFile", { "-o", "old.txt", "--code-page", "auto", "good.txt", "missing.txt" },
+        1, "plenmor-join: Cannot open file missing.txt.\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, Failure, ::testing::ValuesIn(kFailureCases),
