@@ -4,103 +4,15 @@
 
 #include "ByteTextCodec.h"
 
-#include "document/FileHandle.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 #include <QStringDecoder>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace {
-
-// Texts are checked, and files read, in pieces of this size, so that checking a large file takes
-// little memory.
-constexpr std::size_t kPieceSize = 64 * 1024;
-
-// The position of the first byte above 0x7F in `bytes`, or its size; eight bytes at a time.
-std::size_t AsciiLength(std::string_view bytes)
-{
-    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-    std::size_t position = 0;
-    for (; position + sizeof(std::uint64_t) <= bytes.size(); position += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + position, sizeof word);
-        if ((word & kHighBits) != 0)
-            break;
-    }
-    while (position < bytes.size() && static_cast<unsigned char>(bytes[position]) < 0x80)
-        ++position;
-    return position;
-}
-
-// Tells the kind of a text given a piece at a time. The bytes before the first one above 0x7F
-// are skipped unread by the decoder (they are valid UTF-8 and start no sequence); from there on
-// Qt's UTF-8 decoder checks them, keeping a sequence cut between pieces for the next one.
-class Utf8Check {
-public:
-    // Takes the next piece of the text; false once the kind is known whatever follows (a NUL
-    // ended the text, or bytes were found that are not UTF-8).
-    bool Take(std::string_view piece)
-    {
-        if (ended)
-            return false;
-        if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) {
-            piece = piece.substr(0, nul);
-            ended = true;
-        }
-        if (!beyondAscii) {
-            const std::size_t asciiLength = AsciiLength(piece);
-            if (asciiLength == piece.size())
-                return !ended;
-            beyondAscii = true;
-            piece.remove_prefix(asciiLength);
-        }
-        while (!piece.empty()) {
-            const std::string_view part = piece.substr(0, kPieceSize);
-            Decode(part);
-            if (decoder.hasError()) {
-                ended = true;
-                return false;
-            }
-            piece.remove_prefix(part.size());
-        }
-        return !ended;
-    }
-
-    TextKind Kind()
-    {
-        if (!beyondAscii)
-            return TextKind::Ascii;
-        // A sequence still waiting for bytes at the end is not UTF-8: one more byte that cannot
-        // go on with it makes the decoder report it.
-        Decode("\n");
-        return decoder.hasError() ? TextKind::NotUtf8 : TextKind::Utf8;
-    }
-
-private:
-    void Decode(std::string_view part)
-    {
-        scratch.resize(decoder.requiredSpace(static_cast<qsizetype>(part.size())));
-        decoder.appendToBuffer(
-            scratch.data(), QByteArrayView(part.data(), static_cast<qsizetype>(part.size())));
-    }
-
-    QStringDecoder decoder { QStringConverter::Utf8 };
-    QString scratch;
-    bool beyondAscii = false;
-    bool ended = false;
-};
 
 // A locale name's language and territory: "zh_TW.UTF-8@x" gives "zh" and "TW".
 struct LocaleParts {
@@ -224,35 +136,6 @@ bool SameLeadBytes(const plenmor::CodePage& first, const plenmor::CodePage& seco
 }
 
 } // namespace
-
-TextKind KindOfText(std::string_view bytes)
-{
-    Utf8Check check;
-    check.Take(bytes);
-    return check.Kind();
-}
-
-std::optional<TextKind> KindOfFile(const std::string& fileName)
-{
-    // Not blocking, so that a FIFO is refused rather than waited on.
-    const plenmor::detail::FileHandle file(
-        ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status { };
-    if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    Utf8Check check;
-    std::string piece(kPieceSize, '\0');
-    for (;;) {
-        const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0
-            || !check.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
-            return check.Kind();
-    }
-}
 
 CodePageChoice::CodePageChoice(std::vector<plenmor::CodePage> candidates, State state)
     : candidates(std::move(candidates))

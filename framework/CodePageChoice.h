@@ -3,25 +3,18 @@
 #pragma once
 
 #include "document/CodePage.h"
+#include "document/TextKind.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What a text's bytes, up to its first NUL byte (which loading drops), say about UTF-8.
-enum class TextKind {
-    Ascii, // no byte above 0x7F: every candidate reads it alike
-    Utf8, // valid UTF-8 with at least one multi-byte character
-    NotUtf8, // not valid UTF-8
-};
-
-// The kind of the text in memory.
-TextKind KindOfText(std::string_view bytes);
-
-// The kind of the text in a file, read a piece at a time; none when the file is not a regular
-// file that can be read to its end (or to its first NUL byte).
-std::optional<TextKind> KindOfFile(const std::string& fileName);
+// The ASCII and UTF-8 rule lives with the text model, which the joiner shares; the window's code
+// uses it under these names.
+using plenmor::KindOfFile;
+using plenmor::KindOfText;
+using plenmor::TextKind;
 
 // The code page of one document.
 //

@@ -1,0 +1,144 @@
+// Whether a text is plain ASCII, valid UTF-8 or neither, checked a piece at a time.
+#include "TextKind.h"
+
+#include "FileHandle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace plenmor {
+
+namespace {
+
+    // Files are read in pieces of this size, so that checking a large file takes little memory.
+    constexpr std::size_t kPieceSize = 64 * 1024;
+
+    // The first byte of a sequence: how many bytes follow it, and the range the first of them
+    // must fall in, which rules out overlong forms (E0, F0), surrogates (ED) and code points
+    // above U+10FFFF (F4). -1 for a byte that starts no sequence.
+    struct Lead {
+        int following;
+        unsigned char low;
+        unsigned char high;
+    };
+
+    constexpr Lead LeadOf(unsigned char byte) noexcept
+    {
+        if (byte >= 0xC2 && byte <= 0xDF)
+            return { 1, 0x80, 0xBF };
+        if (byte == 0xE0)
+            return { 2, 0xA0, 0xBF };
+        if (byte == 0xED)
+            return { 2, 0x80, 0x9F };
+        if (byte >= 0xE1 && byte <= 0xEF)
+            return { 2, 0x80, 0xBF };
+        if (byte == 0xF0)
+            return { 3, 0x90, 0xBF };
+        if (byte >= 0xF1 && byte <= 0xF3)
+            return { 3, 0x80, 0xBF };
+        if (byte == 0xF4)
+            return { 3, 0x80, 0x8F };
+        return { -1, 0, 0 };
+    }
+
+} // namespace
+
+std::size_t AsciiLength(std::string_view bytes) noexcept
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+    std::size_t position = 0;
+    for (; position + sizeof(std::uint64_t) <= bytes.size(); position += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + position, sizeof word);
+        if ((word & kHighBits) != 0)
+            break;
+    }
+    while (position < bytes.size() && static_cast<unsigned char>(bytes[position]) < 0x80)
+        ++position;
+    return position;
+}
+
+bool Utf8Check::Take(std::string_view piece) noexcept
+{
+    if (invalid || nulSeen)
+        return false;
+    if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) {
+        piece = piece.substr(0, nul);
+        nulSeen = true;
+    }
+    std::size_t position = 0;
+    while (position < piece.size()) {
+        const auto byte = static_cast<unsigned char>(piece[position]);
+        if (pending > 0) {
+            if (byte < nextLow || byte > nextHigh) {
+                invalid = true;
+                return false;
+            }
+            --pending;
+            nextLow = 0x80;
+            nextHigh = 0xBF;
+            ++position;
+            continue;
+        }
+        if (byte < 0x80) {
+            // Runs of ASCII, the bulk of most texts, are skipped eight bytes at a time.
+            position += AsciiLength(piece.substr(position));
+            continue;
+        }
+        const Lead lead = LeadOf(byte);
+        if (lead.following < 0) {
+            invalid = true;
+            return false;
+        }
+        beyondAscii = true;
+        pending = lead.following;
+        nextLow = lead.low;
+        nextHigh = lead.high;
+        ++position;
+    }
+    return !nulSeen;
+}
+
+TextKind Utf8Check::Kind() const noexcept
+{
+    if (invalid)
+        return TextKind::NotUtf8;
+    if (!beyondAscii)
+        return TextKind::Ascii;
+    // A sequence still waiting for bytes at the end is not UTF-8.
+    return pending > 0 ? TextKind::NotUtf8 : TextKind::Utf8;
+}
+
+TextKind KindOfText(std::string_view bytes)
+{
+    Utf8Check check;
+    check.Take(bytes);
+    return check.Kind();
+}
+
+std::optional<TextKind> KindOfFile(const std::string& fileName)
+{
+    const detail::FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status { };
+    if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    Utf8Check check;
+    std::string piece(kPieceSize, '\0');
+    for (;;) {
+        const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0
+            || !check.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
+            return check.Kind();
+    }
+}
+
+} // namespace plenmor
