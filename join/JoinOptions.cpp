@@ -116,7 +116,9 @@ Exit status:
 
         if (argument == "--help" || argument == "-h")
             return false;
-        if (argument == "--code-page")
+        if (argument == "--convert")
+            options.convert = true;
+        else if (argument == "--code-page")
             SetCodePage(options, reader.Value(argument));
         else if (argument.starts_with(codePagePrefix))
             SetCodePage(options, argument.substr(codePagePrefix.size()));

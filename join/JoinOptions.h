@@ -20,6 +20,7 @@ public:
 
 struct JoinOptions {
     bool showHelp = false;
+    bool convert = false; // convert files in another code page to the join's
     std::optional<CodePage> codePage; // none: the locale's
     std::optional<std::string> outputName; // none: standard output
     std::vector<std::string> fileNames; // in the order given; never empty unless showHelp

@@ -1,12 +1,15 @@
 // plenmor-join: joins text files from the command line with the window's own add rule.
 #include "Join.h"
+#include "JoinChecks.h"
 #include "JoinOptions.h"
 
 #include "document/TextError.h"
+#include "document/TextKind.h"
 
 #include <clocale>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +47,30 @@ int ReportFailure(std::string_view message, const plenmor::CodePage& codePage)
     return 1;
 }
 
+void Warn(std::string_view warning)
+{
+    PrintTo(stderr, std::string(kProgramName) + ": " + std::string(warning) + "\n");
+}
+
+// The code page of a file's text: UTF-8 when it is valid UTF-8 beyond ASCII, else the join's.
+std::optional<std::string> TellFile(const std::string& fileName, const plenmor::CodePage& codePage)
+{
+    const std::optional<plenmor::TextKind> kind = plenmor::KindOfFile(fileName);
+    if (!kind || *kind == plenmor::TextKind::Ascii)
+        return std::nullopt;
+    return *kind == plenmor::TextKind::Utf8 ? "UTF-8" : codePage.Name();
+}
+
 // Joins the files and writes the result; nothing is written before every file has been checked.
 void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
 {
-    plenmor::CheckFilesToJoin(options.fileNames);
+    const std::vector<plenmor::FileToJoin> files = plenmor::CheckFilesToJoin(
+        options.fileNames, codePage, options.convert,
+        [&](const std::string& fileName) { return TellFile(fileName, codePage); }, Warn);
     if (options.outputName)
-        plenmor::JoinFilesToFile(options.fileNames, codePage, *options.outputName);
+        plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
     else
-        plenmor::JoinFilesToStandardOutput(options.fileNames, codePage);
+        plenmor::JoinFilesToStandardOutput(files, codePage, Warn);
 }
 
 } // namespace
@@ -77,6 +96,8 @@ int main(int argc, char** argv)
         Run(options, codePage);
     } catch (const plenmor::TextError& error) {
         return ReportFailure(error.what(), codePage);
+    } catch (const plenmor::JoinRefusal& refusal) {
+        return ReportFailure(refusal.what(), codePage);
     } catch (const std::bad_alloc&) {
         // Memory the joiner itself asked for (file names, its two fixed buffers).
         return ReportFailure(plenmor::TextError::OutOfMemory().what(), codePage);
