@@ -309,7 +309,7 @@ TEST_F(JoinFixture, HelpExplainsTheUsage)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(result.standardOutput.starts_with("Usage: plenmor-join [--code-page NAME] "
-                                                  "[-o OUTPUT] FILE...\n"))
+                                                  "[--convert] [-o OUTPUT] FILE...\n"))
         << result.standardOutput;
 }
 
