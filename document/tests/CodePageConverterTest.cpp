@@ -227,6 +227,11 @@ namespace {
         const char* to;
     };
 
+    void PrintTo(const PairCase& pair, std::ostream* stream)
+    {
+        *stream << pair.from << " to " << pair.to;
+    }
+
     class AgainstIcu : public ::testing::TestWithParam<PairCase> { };
 
     TEST_P(AgainstIcu, RandomTextConvertsAsIcuConvertsIt)
