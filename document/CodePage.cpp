@@ -63,10 +63,17 @@ namespace {
     // LF or NUL, so it needs no lead-byte rule either).
     bool IsSingleByteName(std::string_view folded)
     {
-        static constexpr std::string_view fixedNames[]
-            = { "UTF8", "ASCII", "USASCII", "ANSIX3.41968", "C", "POSIX", "KOI8R", "KOI8U",
-                  "LATIN1", "CP437", "CP850", "CP866", "TIS620", "CP874", "874", "WINDOWS874" };
+        static constexpr std::string_view fixedNames[] = { "UTF8", "ASCII", "USASCII",
+            "ANSIX3.41968", "C", "POSIX", "KOI8R", "KOI8U", "LATIN1", "CP437", "CP850", "CP866",
+            "IBM866", "TIS620", "CP874", "874", "WINDOWS874" };
         if (std::find(std::begin(fixedNames), std::end(fixedNames), folded) != std::end(fixedNames))
+            return true;
+        // EUC-JP leads with 0x8E and 0xA1-0xFE for two bytes and with 0x8F for three, which two
+        // lead ranges cannot say: under them the third byte would lead a pair and take the CR or
+        // LF after the character. Every byte of its multi-byte characters is 0x8E or above, so,
+        // as in UTF-8, a CR, LF or NUL is never part of one, and no lead bytes is exact for text
+        // that is EUC-JP.
+        if (folded == "EUCJP" || folded == "EUCJPMS" || folded == "UJIS")
             return true;
         // ISO-8859-1 to ISO-8859-16.
         if (folded.starts_with("ISO8859")) {

@@ -11,7 +11,8 @@ namespace plenmor {
 
 // A code page as far as the text operations care: its name and the ranges of lead bytes of
 // double-byte characters. GBK and its aliases lead with 0x81-0xFE, as do Big5 and EUC-KR;
-// Shift_JIS with 0x81-0x9F and 0xE0-0xFC. UTF-8 and single-byte code pages have no lead bytes.
+// Shift_JIS with 0x81-0x9F and 0xE0-0xFC. UTF-8, EUC-JP and single-byte code pages have no lead
+// bytes: no byte of their multi-byte characters is below 0x80, so none is ever CR, LF or NUL.
 class CodePage {
 public:
     struct ByteRange {
@@ -21,8 +22,9 @@ public:
 
     // A code page by its name or Windows number, any case, '-' and '_' ignored: "GBK", "cp936",
     // "936", "GB2312", "GB18030", "Big5", "cp950", "Shift_JIS", "cp932", "EUC-KR", "cp949",
-    // "UTF-8", "ISO-8859-1", "cp1252", "ASCII", ... Throws std::invalid_argument for a name it
-    // does not know, whose message is the one a command line reports: "unknown code page 'NAME'".
+    // "EUC-JP", "UTF-8", "ISO-8859-1", "cp1252", "KOI8-R", "IBM866", "ASCII", ... Throws
+    // std::invalid_argument for a name it does not know, whose message is the one a command line
+    // reports: "unknown code page 'NAME'".
     static CodePage FromName(std::string_view name);
 
     // The code page of the current locale's character set (LC_CTYPE, as set by setlocale);

@@ -84,7 +84,8 @@ namespace {
             NameCase { "iso8859-15", "" }, NameCase { "cp1252", "" },
             NameCase { "windows-1250", "" }, NameCase { "windows-1251", "" },
             NameCase { "windows-874", "" }, NameCase { "windows-949", "81-FE" },
-            NameCase { "1258", "" }, NameCase { "KOI8-R", "" }, NameCase { "C", "" },
+            NameCase { "1258", "" }, NameCase { "KOI8-R", "" }, NameCase { "IBM866", "" },
+            NameCase { "EUC-JP", "" }, NameCase { "eucJP-ms", "" }, NameCase { "C", "" },
             NameCase { "POSIX", "" }));
 
     TEST(CodePageNames, RefusesNamesItDoesNotKnow)

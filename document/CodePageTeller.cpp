@@ -1,0 +1,568 @@
+// Tells a text's code page: the UTF-8 rule first, then, for legacy text, every code page that
+// reads the bytes as valid text (ICU's converters), weighed by how plausible that text is and by
+// uchardet's answer.
+#include "CodePageTeller.h"
+
+#include "FileHandle.h"
+
+#include <uchardet/uchardet.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+#include <type_traits>
+
+namespace plenmor {
+
+namespace {
+
+    // How a code page's characters are judged plausible.
+    enum class Family {
+        SimplifiedChinese, // GBK, GB18030
+        TraditionalChinese, // Big5
+        ShiftJis,
+        EucJp,
+        Korean, // EUC-KR, windows-949
+        SingleByte,
+    };
+
+    // A legacy code page the teller can tell. `votedAs` are the names under which a detector
+    // names it; `languages` are the languages it is found for, as "zh" or with a territory,
+    // "zh_TW", which wins over the bare language.
+    struct Candidate {
+        std::string_view name; // as CodePage::FromName takes it, and ICU opens it
+        Family family;
+        std::array<std::string_view, 4> votedAs;
+        std::array<std::string_view, 20> languages;
+    };
+
+    constexpr std::array<std::string_view, 20> kWestern { "en", "fr", "de", "es", "it", "pt", "nl",
+        "da", "sv", "nb", "nn", "no", "fi", "is", "ca", "eu", "gl", "ga", "cy", "af" };
+    constexpr std::array<std::string_view, 20> kCentral { "cs", "pl", "hu", "sk", "sl", "hr", "bs",
+        "ro", "sq" };
+    constexpr std::array<std::string_view, 20> kCyrillic { "ru", "uk", "be", "bg", "mk", "sr", "kk",
+        "ky", "mn", "tg", "tt" };
+
+    // In the order of preference when code pages fit a text exactly alike: the more common first.
+    constexpr std::array<Candidate, 28> kCandidates { {
+        { "GBK", Family::SimplifiedChinese, { "GBK", "GB2312" }, { "zh" } },
+        { "GB18030", Family::SimplifiedChinese, { "GB18030" }, { "zh" } },
+        { "Big5", Family::TraditionalChinese, { "Big5" }, { "zh_TW", "zh_HK", "zh_MO" } },
+        { "Shift_JIS", Family::ShiftJis, { "Shift_JIS", "SJIS" }, { "ja" } },
+        { "EUC-JP", Family::EucJp, { "EUC-JP" }, { "ja" } },
+        { "EUC-KR", Family::Korean, { "EUC-KR" }, { "ko" } },
+        { "windows-949", Family::Korean, { "windows-949", "UHC", "CP949" }, { "ko" } },
+        { "windows-1252", Family::SingleByte, { "windows-1252" }, kWestern },
+        { "ISO-8859-1", Family::SingleByte, { "ISO-8859-1" }, kWestern },
+        { "ISO-8859-15", Family::SingleByte, { "ISO-8859-15" }, kWestern },
+        { "windows-1250", Family::SingleByte, { "windows-1250" }, kCentral },
+        { "ISO-8859-2", Family::SingleByte, { "ISO-8859-2" }, kCentral },
+        { "windows-1251", Family::SingleByte, { "windows-1251" }, kCyrillic },
+        { "KOI8-R", Family::SingleByte, { "KOI8-R" }, { "ru" } },
+        { "ISO-8859-5", Family::SingleByte, { "ISO-8859-5" }, { "ru" } },
+        { "IBM866", Family::SingleByte, { "IBM866" }, { "ru" } },
+        { "windows-1253", Family::SingleByte, { "windows-1253" }, { "el" } },
+        { "ISO-8859-7", Family::SingleByte, { "ISO-8859-7" }, { "el" } },
+        { "windows-1254", Family::SingleByte, { "windows-1254" }, { "tr", "az" } },
+        { "ISO-8859-9", Family::SingleByte, { "ISO-8859-9" }, { "tr", "az" } },
+        { "windows-1257", Family::SingleByte, { "windows-1257" }, { "lt", "lv", "et" } },
+        { "ISO-8859-13", Family::SingleByte, { "ISO-8859-13" }, { "lt", "lv", "et" } },
+        { "windows-1255", Family::SingleByte, { "windows-1255" }, { "he", "yi" } },
+        { "ISO-8859-8", Family::SingleByte, { "ISO-8859-8", "ISO-8859-8-I" }, { "he", "yi" } },
+        { "windows-1256", Family::SingleByte, { "windows-1256" }, { "ar", "fa", "ur" } },
+        { "ISO-8859-6", Family::SingleByte, { "ISO-8859-6" }, { "ar" } },
+        { "windows-874", Family::SingleByte, { "windows-874", "TIS-620" }, { "th" } },
+        { "windows-1258", Family::SingleByte, { "windows-1258" }, { "vi" } },
+    } };
+
+    // How much a detector's confidence of 100 (uchardet's answer) adds to a code page's
+    // plausibility (0 to 1), and how much the preferred language adds: enough to decide between
+    // code pages whose readings are about equally plausible, never enough to prefer an implausible
+    // one.
+    constexpr double kVoteWeight = 0.3;
+    constexpr double kLanguageWeight = 0.05;
+    // A reading that breaks the usual shape of its script's text (Korean without spaces between
+    // words, Chinese with them, Japanese without kana) counts this much of its plausibility.
+    constexpr double kShapePenalty = 0.75;
+    // A reading in a double-byte code page whose every high byte pairs into a common character
+    // gains this much: bytes that do so are rarely anything but that text, while a short text
+    // in such a code page also reads as plausible letters in some 8-bit one (GBK's "中文" as
+    // KOI8-R's "жпнд"), which a detector, unsure on a few bytes, often names. It outweighs the
+    // detector's answer, so that a short CJK text is told as such.
+    constexpr double kCommonPairsWeight = 0.35;
+    // In an 8-bit code page's reading, each implausible character counts this many times: one is
+    // seldom found in the right reading, so a reading with a few is far less likely than its
+    // share says (a Polish "sąsiad" read as "s±siad").
+    constexpr double kImplausibleWeight = 2;
+
+    // Names are compared as CodePage compares them: any case, '-' and '_' ignored.
+    std::string FoldName(std::string_view name)
+    {
+        std::string folded;
+        for (const char byte : name) {
+            if (byte != '-' && byte != '_')
+                folded.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(byte))));
+        }
+        return folded;
+    }
+
+    struct ConverterCloser {
+        void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+    };
+    using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+    struct DetectorDeleter {
+        void operator()(uchardet_t detector) const noexcept { uchardet_delete(detector); }
+    };
+
+    // Counts the byte sequences a converter cannot read, and puts U+FFFD in their place.
+    void CountingCallback(const void* context, UConverterToUnicodeArgs* arguments, const char*,
+        int32_t, UConverterCallbackReason reason, UErrorCode* status)
+    {
+        if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+            return;
+        ++*static_cast<int*>(const_cast<void*>(context));
+        *status = U_ZERO_ERROR;
+        static constexpr UChar kReplacement = 0xFFFD;
+        ucnv_cbToUWriteUChars(arguments, &kReplacement, 1, 0, status);
+    }
+
+    // A sample read in one code page: the characters, where each begins in the sample, and how
+    // many of them are not text (bytes the code page cannot read, C1 controls, private use).
+    struct Reading {
+        std::u16string text;
+        std::vector<int32_t> offsets; // of each UTF-16 unit of `text`
+        int faults = 0;
+    };
+
+    bool IsNotText(UChar32 character)
+    {
+        return (character >= 0x80 && character <= 0x9F)
+            || (character >= 0xE000 && character <= 0xF8FF) || character == 0xFFFD;
+    }
+
+    // Reads the sample in the code page. A character cut off by the sample's end is left out:
+    // the sample may end inside one.
+    std::optional<Reading> Read(std::string_view codePage, std::string_view sample)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const Converter converter(ucnv_open(std::string(codePage).c_str(), &status));
+        if (U_FAILURE(status))
+            return std::nullopt;
+        Reading reading;
+        int undecodable = 0;
+        ucnv_setToUCallBack(
+            converter.get(), CountingCallback, &undecodable, nullptr, nullptr, &status);
+        // No code page here makes more UTF-16 units of a sample than it has bytes.
+        reading.text.resize(sample.size() + 1);
+        reading.offsets.resize(sample.size() + 1);
+        UChar* target = reading.text.data();
+        const char* source = sample.data();
+        ucnv_toUnicode(converter.get(), &target, target + reading.text.size(), &source,
+            sample.data() + sample.size(), reading.offsets.data(), false, &status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        const auto length = static_cast<std::size_t>(target - reading.text.data());
+        reading.text.resize(length);
+        reading.offsets.resize(length);
+        reading.faults = undecodable;
+        for (const char16_t unit : reading.text) {
+            if (IsNotText(unit) && unit != 0xFFFD)
+                ++reading.faults;
+        }
+        return reading;
+    }
+
+    bool InRange(unsigned char byte, unsigned char first, unsigned char last)
+    {
+        return byte >= first && byte <= last;
+    }
+
+    // Whether a multi-byte character is one of the common characters of its code page: by where
+    // the national standard puts them, the frequent characters have a range of their own
+    // (GB 2312's first level, Big5's frequent characters, JIS X 0208's first level and kana,
+    // KS X 1001's Hangul), as do the common punctuation marks and full-width forms.
+    bool IsCommon(Family family, std::string_view bytes)
+    {
+        if (bytes.size() != 2)
+            return false;
+        const auto lead = static_cast<unsigned char>(bytes[0]);
+        const auto trail = static_cast<unsigned char>(bytes[1]);
+        switch (family) {
+        case Family::SimplifiedChinese:
+            return InRange(trail, 0xA1, 0xFE)
+                && (InRange(lead, 0xB0, 0xD7) || lead == 0xA1 || lead == 0xA3);
+        case Family::TraditionalChinese:
+            return InRange(lead, 0xA1, 0xA3) || InRange(lead, 0xA4, 0xC5)
+                || (lead == 0xC6 && trail <= 0x7E);
+        case Family::ShiftJis:
+            return InRange(lead, 0x81, 0x83)
+                || (InRange(lead, 0x88, 0x98) && !(lead == 0x88 && trail < 0x9F)
+                    && !(lead == 0x98 && trail > 0x72));
+        case Family::EucJp:
+            return InRange(trail, 0xA1, 0xFE)
+                && (InRange(lead, 0xA1, 0xA5) || InRange(lead, 0xB0, 0xCF));
+        case Family::Korean:
+            return InRange(trail, 0xA1, 0xFE)
+                && (lead == 0xA1 || lead == 0xA3 || InRange(lead, 0xB0, 0xC8));
+        case Family::SingleByte:
+            break;
+        }
+        return false;
+    }
+
+    bool IsKana(UChar32 character) { return character >= 0x3040 && character <= 0x30FF; }
+
+    bool IsAsciiLetter(char16_t unit) { return (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z'; }
+
+    // How plausible a reading in a double-byte code page is: the share of its multi-byte
+    // characters that are common ones, less where the text lacks its script's shape, plus that
+    // share again at kCommonPairsWeight. A character between two ASCII letters is not counted
+    // common: CJK text seldom has one, while a Latin letter followed by an ASCII one reads as a
+    // common character in Big5 or Shift_JIS ("ł" and "u" of a Polish "długo" as Big5's "部").
+    double CjkPlausibility(Family family, std::string_view sample, const Reading& reading)
+    {
+        int multiByte = 0;
+        int common = 0;
+        int kana = 0;
+        int spacedPairs = 0; // a space between two multi-byte characters, as Korean has them
+        int sinceMultiByte = -1; // ASCII characters since the last multi-byte one; -1: none yet
+        bool spaceSince = false;
+        const auto length = static_cast<int32_t>(reading.text.size());
+        for (int32_t index = 0; index < length;) {
+            const int32_t start = index;
+            UChar32 character;
+            U16_NEXT(reading.text.data(), index, length, character);
+            const auto begin = static_cast<std::size_t>(reading.offsets[start]);
+            const std::size_t end
+                = index < length ? static_cast<std::size_t>(reading.offsets[index]) : sample.size();
+            const std::string_view bytes = sample.substr(begin, end - begin);
+            if (character < 0x80) {
+                if (sinceMultiByte >= 0) {
+                    ++sinceMultiByte;
+                    spaceSince = character == ' ' && sinceMultiByte == 1;
+                }
+                continue;
+            }
+            ++multiByte;
+            const bool betweenLetters = start > 0 && IsAsciiLetter(reading.text[start - 1])
+                && index < length && IsAsciiLetter(reading.text[index]);
+            common += IsCommon(family, bytes) && !betweenLetters ? 1 : 0;
+            kana += IsKana(character) ? 1 : 0;
+            if (sinceMultiByte == 1 && spaceSince)
+                ++spacedPairs;
+            sinceMultiByte = 0;
+            spaceSince = false;
+        }
+        if (multiByte == 0)
+            return 0;
+        const double commonShare = static_cast<double>(common) / multiByte;
+        double plausibility = commonShare;
+        const bool spaced = spacedPairs * 8 > multiByte;
+        const bool unspaced = multiByte >= 8 && spacedPairs * 20 < multiByte;
+        if (family == Family::Korean ? unspaced : spaced)
+            plausibility *= kShapePenalty;
+        if ((family == Family::ShiftJis || family == Family::EucJp) && multiByte >= 6 && kana == 0)
+            plausibility *= kShapePenalty;
+        return plausibility + kCommonPairsWeight * commonShare;
+    }
+
+    // Punctuation and signs that running text in an 8-bit code page commonly holds.
+    bool IsCommonSign(UChar32 character)
+    {
+        static constexpr std::array<UChar32, 24> kSigns { 0x00A0, 0x00A1, 0x00A7, 0x00A9, 0x00AB,
+            0x00B0, 0x00B7, 0x00BB, 0x00BF, 0x0387, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C,
+            0x201D, 0x201E, 0x2022, 0x2026, 0x2039, 0x203A, 0x20AC, 0x2116 };
+        return std::find(kSigns.begin(), kSigns.end(), character) != kSigns.end();
+    }
+
+    // A word of a reading: its letters' scripts and case, enough to judge its shape.
+    struct Word {
+        int letters = 0;
+        int nonAscii = 0; // letters above 0x7F
+        int upper = 0;
+        bool laterUpper = false; // a capital after the first letter
+        bool lower = false;
+        UScriptCode script = USCRIPT_INVALID_CODE;
+        bool mixedScripts = false;
+
+        void Add(UChar32 character)
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            const UScriptCode letterScript = uscript_getScript(character, &status);
+            if (script == USCRIPT_INVALID_CODE)
+                script = letterScript;
+            else if (letterScript != script)
+                mixedScripts = true;
+            if (u_isupper(character)) {
+                ++upper;
+                laterUpper = laterUpper || letters > 0;
+            } else if (u_islower(character)) {
+                lower = true;
+            }
+            ++letters;
+            nonAscii += character >= 0x80 ? 1 : 0;
+        }
+
+        // How plausible its letters above 0x7F are: 1 for a word in one script that is in lower
+        // case, capitalised or caseless; half for one in capitals; 0 for capitals after small
+        // letters, mixed scripts or a letter of no script.
+        double Plausibility() const
+        {
+            if (mixedScripts || script == USCRIPT_COMMON || script == USCRIPT_INHERITED)
+                return 0;
+            if (!laterUpper)
+                return 1;
+            return lower ? 0 : 0.5;
+        }
+    };
+
+    // How plausible a reading in an 8-bit code page is, from 0 to 1: by the share of its
+    // characters above 0x7F that are letters in words of a plausible shape, or common signs.
+    double SingleBytePlausibility(const Reading& reading)
+    {
+        double plausible = 0;
+        int nonAscii = 0;
+        Word word;
+        const auto endWord = [&plausible, &word]() {
+            plausible += word.nonAscii * word.Plausibility();
+            word = Word {};
+        };
+        const auto length = static_cast<int32_t>(reading.text.size());
+        for (int32_t index = 0; index < length;) {
+            UChar32 character;
+            U16_NEXT(reading.text.data(), index, length, character);
+            nonAscii += character >= 0x80 ? 1 : 0;
+            if (u_isalpha(character) || (word.letters > 0 && u_getCombiningClass(character) > 0)) {
+                word.Add(character);
+                continue;
+            }
+            endWord();
+            if (character >= 0x80 && IsCommonSign(character))
+                plausible += 1;
+        }
+        endWord();
+        if (nonAscii == 0)
+            return 0;
+        return std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii));
+    }
+
+    // How plausible a reading is: from 0 to 1 for 8-bit code pages, up to 1 + kCommonPairsWeight
+    // for double-byte ones.
+    double Plausibility(const Candidate& candidate, std::string_view sample, const Reading& reading)
+    {
+        return candidate.family == Family::SingleByte
+            ? SingleBytePlausibility(reading)
+            : CjkPlausibility(candidate.family, sample, reading);
+    }
+
+    // The language and territory of a locale name: "zh_TW.UTF-8@x" gives "zh" and "zh_TW".
+    struct Language {
+        std::string language;
+        std::string withTerritory;
+    };
+
+    Language LanguageOf(std::string_view localeName)
+    {
+        const std::size_t languageEnd
+            = std::min(localeName.find_first_of("_-.@"), localeName.size());
+        const std::size_t territoryEnd
+            = std::min(localeName.find_first_of(".@"), localeName.size());
+        std::string withTerritory(localeName.substr(0, territoryEnd));
+        std::replace(withTerritory.begin(), withTerritory.end(), '-', '_');
+        return { std::string(localeName.substr(0, languageEnd)), withTerritory };
+    }
+
+    bool Lists(const Candidate& candidate, std::string_view language)
+    {
+        return !language.empty()
+            && std::find(candidate.languages.begin(), candidate.languages.end(), language)
+            != candidate.languages.end();
+    }
+
+    // Whether the candidate is a code page of the preferred language: one listed for its
+    // territory, or for the bare language when no code page is listed for the territory.
+    bool IsPreferred(const Candidate& candidate, const Language& preferred)
+    {
+        if (preferred.language.empty())
+            return false;
+        const bool territoryListed = std::any_of(kCandidates.begin(), kCandidates.end(),
+            [&preferred](const Candidate& other) { return Lists(other, preferred.withTerritory); });
+        return territoryListed ? Lists(candidate, preferred.withTerritory)
+                               : Lists(candidate, preferred.language);
+    }
+
+    int VoteFor(const Candidate& candidate, const std::vector<detail::Vote>& votes)
+    {
+        int confidence = 0;
+        for (const detail::Vote& vote : votes) {
+            const std::string voted = FoldName(vote.name);
+            for (const std::string_view name : candidate.votedAs) {
+                if (!name.empty() && FoldName(name) == voted)
+                    confidence = std::max(confidence, vote.confidence);
+            }
+        }
+        return confidence;
+    }
+
+    // A candidate's reading and how well it fits.
+    struct Fit {
+        const Candidate* candidate;
+        Reading reading;
+        double score = 0;
+        bool preferred = false;
+    };
+
+    // Among fits that read the bytes as the same text any one is right: the one told is the
+    // preferred language's, else the first in the order of preference (GBK rather than GB18030
+    // for text that has no four-byte characters).
+    const Fit& Representative(const std::vector<const Fit*>& sameText)
+    {
+        const auto preferred = std::find_if(
+            sameText.begin(), sameText.end(), [](const Fit* fit) { return fit->preferred; });
+        return preferred != sameText.end() ? **preferred : *sameText.front();
+    }
+
+    const Fit& BestFit(const std::vector<Fit>& fits)
+    {
+        // Readings of the same text score as their best member.
+        const Fit* best = nullptr;
+        double bestScore = -1;
+        for (const Fit& fit : fits) {
+            if (fit.score > bestScore) {
+                best = &fit;
+                bestScore = fit.score;
+            }
+        }
+        std::vector<const Fit*> sameText;
+        for (const Fit& fit : fits) {
+            if (fit.reading.text == best->reading.text)
+                sameText.push_back(&fit);
+        }
+        return Representative(sameText);
+    }
+
+} // namespace
+
+namespace detail {
+
+    std::vector<Vote> DetectorVotes(std::string_view sample)
+    {
+        const std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDeleter> detector(
+            uchardet_new());
+        if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0)
+            return {};
+        uchardet_data_end(detector.get());
+        const std::string name = uchardet_get_charset(detector.get());
+        if (name.empty())
+            return {};
+        return { { name, 100 } };
+    }
+
+    ToldCodePage TellLegacy(
+        std::string_view sample, std::string_view preferredLanguage, const std::vector<Vote>& votes)
+    {
+        const Language preferred = LanguageOf(preferredLanguage);
+        std::vector<Fit> fits;
+        for (const Candidate& candidate : kCandidates) {
+            std::optional<Reading> reading = Read(candidate.name, sample);
+            if (reading)
+                fits.push_back({ &candidate, std::move(*reading), 0, false });
+        }
+        if (fits.empty())
+            return { ToldCodePage::Kind::Legacy, "windows-1252" };
+        // Code pages that do not read the bytes as text are ruled out; where none does, those
+        // that read the most of them are left.
+        const int fewestFaults
+            = std::min_element(fits.begin(), fits.end(), [](const Fit& first, const Fit& second) {
+                  return first.reading.faults < second.reading.faults;
+              })->reading.faults;
+        std::erase_if(
+            fits, [fewestFaults](const Fit& fit) { return fit.reading.faults > fewestFaults; });
+        for (Fit& fit : fits) {
+            fit.preferred = IsPreferred(*fit.candidate, preferred);
+            fit.score = Plausibility(*fit.candidate, sample, fit.reading)
+                + kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
+                + (fit.preferred ? kLanguageWeight : 0.0);
+        }
+        return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
+    }
+
+} // namespace detail
+
+bool CodePageTelling::Take(std::string_view piece)
+{
+    if (ended)
+        return false;
+    if (const std::size_t nul = piece.find('\0'); nul != std::string_view::npos) {
+        piece = piece.substr(0, nul);
+        ended = true;
+    }
+    if (utf8Open)
+        utf8Open = utf8.Take(piece);
+    if (!beyondAscii) {
+        const std::size_t asciiLength = AsciiLength(piece);
+        sample.append(piece.substr(0, asciiLength));
+        if (sample.size() > kAsciiContext)
+            sample.erase(0, sample.size() - kAsciiContext);
+        piece.remove_prefix(asciiLength);
+        beyondAscii = !piece.empty();
+    }
+    if (sample.size() < kSampleSize)
+        sample.append(piece.substr(0, kSampleSize - sample.size()));
+    return !ended && (utf8Open || sample.size() < kSampleSize);
+}
+
+ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
+{
+    switch (utf8.Kind()) {
+    case TextKind::Ascii:
+        return { ToldCodePage::Kind::Ascii, "ASCII" };
+    case TextKind::Utf8:
+        return { ToldCodePage::Kind::Utf8, "UTF-8" };
+    case TextKind::NotUtf8:
+        break;
+    }
+    return detail::TellLegacy(sample, preferredLanguage, detail::DetectorVotes(sample));
+}
+
+ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLanguage)
+{
+    CodePageTelling telling;
+    telling.Take(bytes);
+    return telling.Told(preferredLanguage);
+}
+
+std::optional<ToldCodePage> TellFileCodePage(
+    const std::string& fileName, std::string_view preferredLanguage)
+{
+    const detail::FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status { };
+    if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    CodePageTelling telling;
+    std::string piece(CodePageTelling::kSampleSize, '\0');
+    for (;;) {
+        const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0
+            || !telling.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
+            return telling.Told(preferredLanguage);
+    }
+}
+
+} // namespace plenmor

@@ -1,0 +1,91 @@
+// Tells the code page a text is in from its bytes: plain ASCII, UTF-8, or the legacy code page
+// whose reading of the bytes is the most plausible text.
+#pragma once
+
+#include "TextKind.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plenmor {
+
+// A code page told from a text's bytes.
+struct ToldCodePage {
+    enum class Kind {
+        Ascii, // no byte above 0x7F: every code page reads the text alike, so it tells nothing
+        Utf8, // valid UTF-8 with at least one multi-byte character
+        Legacy, // the legacy code page in `name`
+    };
+    Kind kind = Kind::Ascii;
+    // "ASCII", "UTF-8", or a legacy code page's name as CodePage::FromName and --code-page take
+    // it: "GBK", "GB18030", "Big5", "Shift_JIS", "EUC-JP", "EUC-KR", "windows-949",
+    // "windows-1252", "ISO-8859-2", "KOI8-R", "IBM866", ...
+    std::string name = "ASCII";
+
+    bool operator==(const ToldCodePage&) const = default;
+};
+
+// Tells the code page of a text given a piece at a time, as a file is read. The whole text (up
+// to its first NUL byte) is checked for UTF-8; only a bounded sample of it is held for telling a
+// legacy code page, so telling stays cheap on large files. The sample starts at the text's
+// start, or, where the first byte above 0x7F comes later than kAsciiContext bytes in, that many
+// bytes before it: the statistics of single-byte code pages need the ASCII letters of words too.
+class CodePageTelling {
+public:
+    // The most bytes the sample holds, and the most ASCII bytes it keeps before the first byte
+    // above 0x7F.
+    static constexpr std::size_t kSampleSize = 64 * 1024;
+    static constexpr std::size_t kAsciiContext = 4 * 1024;
+
+    // Takes the next piece of the text; false once what follows cannot change what is told (a
+    // NUL byte ended the text, or it is not UTF-8 and the sample is full).
+    bool Take(std::string_view piece);
+
+    // The code page of the text taken so far. `preferredLanguage` is a locale name or language
+    // ("zh_CN.UTF-8", "zh_TW", "ja", "" for none): among code pages that fit the bytes about
+    // equally, that language's is told. A text that is valid in no code page is told as the one
+    // it fits best.
+    ToldCodePage Told(std::string_view preferredLanguage = {}) const;
+
+private:
+    Utf8Check utf8;
+    bool utf8Open = true; // the UTF-8 check still needs more of the text
+    bool ended = false; // a NUL byte ended the text
+    bool beyondAscii = false; // a byte above 0x7F was taken
+    std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
+                        // first byte above 0x7F
+};
+
+// The code page of a text in memory, up to its first NUL byte.
+ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLanguage = {});
+
+// The code page of a file's text; none when the file is not a regular file that can be read (a
+// FIFO is refused, not waited on). The file is read to its end, or its first NUL byte, unless
+// it is found not to be UTF-8 earlier.
+std::optional<ToldCodePage> TellFileCodePage(
+    const std::string& fileName, std::string_view preferredLanguage = {});
+
+namespace detail {
+
+    // What a statistical detector said about a sample: a code page's name as the detector gives
+    // it, and its confidence from 0 to 100.
+    struct Vote {
+        std::string name;
+        int confidence;
+    };
+
+    // The legacy code page of a sample that is not UTF-8, given the detector's votes; the
+    // measurement program calls it with the votes of other detectors.
+    ToldCodePage TellLegacy(std::string_view sample, std::string_view preferredLanguage,
+        const std::vector<Vote>& votes);
+
+    // The votes of the statistical detector, uchardet, on a sample: its one answer, at 100, or
+    // none. (Measured on the corpus, the teller is right more often with it than with ICU's.)
+    std::vector<Vote> DetectorVotes(std::string_view sample);
+
+} // namespace detail
+
+} // namespace plenmor
