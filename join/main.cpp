@@ -3,8 +3,8 @@
 #include "JoinChecks.h"
 #include "JoinOptions.h"
 
+#include "document/CodePageTeller.h"
 #include "document/TextError.h"
-#include "document/TextKind.h"
 
 #include <clocale>
 #include <cstdio>
@@ -52,21 +52,23 @@ void Warn(std::string_view warning)
     PrintTo(stderr, std::string(kProgramName) + ": " + std::string(warning) + "\n");
 }
 
-// The code page of a file's text: UTF-8 when it is valid UTF-8 beyond ASCII, else the join's.
-std::optional<std::string> TellFile(const std::string& fileName, const plenmor::CodePage& codePage)
+// The code page of a file's text, told from its bytes; none for plain ASCII. Among code pages
+// that fit the bytes about equally, the locale's language is preferred.
+std::optional<std::string> TellFile(const std::string& fileName)
 {
-    const std::optional<plenmor::TextKind> kind = plenmor::KindOfFile(fileName);
-    if (!kind || *kind == plenmor::TextKind::Ascii)
+    const char* locale = std::setlocale(LC_CTYPE, nullptr);
+    const std::optional<plenmor::ToldCodePage> told
+        = plenmor::TellFileCodePage(fileName, locale != nullptr ? locale : "");
+    if (!told || told->kind == plenmor::ToldCodePage::Kind::Ascii)
         return std::nullopt;
-    return *kind == plenmor::TextKind::Utf8 ? "UTF-8" : codePage.Name();
+    return told->name;
 }
 
 // Joins the files and writes the result; nothing is written before every file has been checked.
 void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
 {
-    const std::vector<plenmor::FileToJoin> files = plenmor::CheckFilesToJoin(
-        options.fileNames, codePage, options.convert,
-        [&](const std::string& fileName) { return TellFile(fileName, codePage); }, Warn);
+    const std::vector<plenmor::FileToJoin> files
+        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, TellFile, Warn);
     if (options.outputName)
         plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
     else

@@ -217,6 +217,7 @@ struct CommandCase {
     std::vector<std::string> arguments;
     const char* locale;
     std::string expected;
+    const char* joinCodePage = nullptr; // as the warning names it, for a file told as windows-1252
 };
 
 void PrintTo(const CommandCase& commandCase, std::ostream* stream) { *stream << commandCase.name; }
@@ -237,7 +238,12 @@ TEST_P(CommandLine, JoinsTheNamedFiles)
 
     const RunResult result = Run(commandCase.arguments, commandCase.locale);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
+    // A lone 0xA0 is no GBK character: it is told as windows-1252's no-break space.
+    const std::string warning = commandCase.joinCodePage
+        ? "plenmor-join: warning: a is windows-1252 text, not "s + commandCase.joinCodePage
+            + " as the join is; joined as it is (--convert converts it)\n"
+        : "";
+    EXPECT_EQ(result.standardError, warning);
     EXPECT_EQ(result.standardOutput, commandCase.expected);
 }
 
@@ -245,14 +251,16 @@ const CommandCase kCommandCases[] = {
     { "DashIsAFileName", { { "-", "dash\n" } }, { "-" }, "C", "dash\r\n" },
     { "DoubleDashEndsTheOptions", { { "-o", "oh\n" }, { "--help", "hm" } },
         { "--", "-o", "--help" }, "C", "oh\r\nhm\r\n" },
-    { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n" },
+    { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n",
+        "gbk" },
     { "CodePageByWindowsNumber", { { "a", "\xA0\n" } }, { "--code-page", "936", "a" }, "C",
-        "\xA0\n" },
-    { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n" },
-    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n" },
-    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n" },
+        "\xA0\n", "936" },
+    { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n",
+        "GBK" },
+    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n", "GBK" },
+    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n", "ANSI_X3.4-1968" },
     { "OptionOverridesTheLocale", { { "a", "\xA0\n" } }, { "--code-page", "UTF-8", "a" },
-        "zh_CN.GBK", "\xA0\r\n" },
+        "zh_CN.GBK", "\xA0\r\n", "UTF-8" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, CommandLine, ::testing::ValuesIn(kCommandCases),
