@@ -71,7 +71,7 @@ cat "$gbk_file" >/dev/null
 
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
 cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
-cat_null_wall=() null_wall=() awk_wall=() cat_sync_wall=() convert_join_wall=()
+cat_null_wall=() null_wall=() awk_wall=() cat_sync_wall=() convert_join_wall=() cat_gbk_wall=()
 iconv_wall=() iconv_cpu=() convert_wall=() convert_cpu=()
 for ((run = 1; run <= runs; ++run)); do
     measure "$output/cat.txt" cat "${files[@]}" >"$output/run.txt"
@@ -98,8 +98,13 @@ for ((run = 1; run <= runs; ++run)); do
     measure "$output/join.txt" gawk "$awk_program" "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     awk_wall+=("$w")
-    # --convert on files that need no conversion: they must keep the joiner's speed.
-    measure "$output/join.txt" "$join" --code-page GBK --convert "${files[@]}" >"$output/run.txt"
+    # --convert on a file that needs no conversion (real GBK text in a GBK join) must keep the
+    # joiner's speed: beside cat of the same file. (The generated files above are random byte
+    # pairs, which the teller rightly does not tell as GBK.)
+    measure "$output/cat.txt" cat "$gbk_file" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    cat_gbk_wall+=("$w")
+    measure "$output/join.txt" "$join" --code-page GBK --convert "$gbk_file" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     convert_join_wall+=("$w")
     # Converting the large GBK file to UTF-8, joining included, beside iconv alone.
@@ -119,6 +124,7 @@ cat_null_time=$(median "${cat_null_wall[@]}")
 join_null_time=$(median "${null_wall[@]}")
 awk_time=$(median "${awk_wall[@]}")
 convert_join_time=$(median "${convert_join_wall[@]}")
+cat_gbk_time=$(median "${cat_gbk_wall[@]}")
 iconv_time=$(median "${iconv_wall[@]}")
 iconv_cpu_time=$(median "${iconv_cpu[@]}")
 convert_time=$(median "${convert_wall[@]}")
@@ -196,7 +202,7 @@ sync_ratio=$(ratio "$cat_sync_time" "$cat_time")
 file_sync_ratio=$(ratio "$join_file_time" "$cat_sync_time")
 null_ratio=$(ratio "$join_null_time" "$cat_null_time")
 awk_ratio=$(ratio "$join_time" "$awk_time")
-convert_join_ratio=$(ratio "$convert_join_time" "$cat_time")
+convert_join_ratio=$(ratio "$convert_join_time" "$cat_gbk_time")
 convert_ratio=$(ratio "$convert_time" "$iconv_time")
 convert_cpu_ratio=$(ratio "$convert_cpu_time" "$iconv_cpu_time")
 peak_mb=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
@@ -233,8 +239,10 @@ echo "  cat > file, then fsync:   $(seconds "$cat_sync_time") (${cat_sync_wall[*
 echo "  cat > /dev/null:          $(seconds "$cat_null_time") (${cat_null_wall[*]})"
 echo "  plenmor-join > /dev/null: $(seconds "$join_null_time") (${null_wall[*]})"
 echo "  gawk > file:              $(seconds "$awk_time") (${awk_wall[*]})"
+echo "the GBK file ($gbk_bytes bytes) in a GBK join, nothing to convert:"
+echo "  cat > file:               $(seconds "$cat_gbk_time") (${cat_gbk_wall[*]})"
 echo "  plenmor-join --convert:   $(seconds "$convert_join_time") (${convert_join_wall[*]})"
-echo "converting $gbk_bytes bytes of GBK to UTF-8:"
+echo "converting it to UTF-8:"
 echo "  iconv > file:             $(seconds "$iconv_time") [$(seconds "$iconv_cpu_time")] (${iconv_wall[*]})"
 echo "  plenmor-join --convert:   $(seconds "$convert_time") [$(seconds "$convert_cpu_time")] (${convert_wall[*]})"
 echo "peak memory:               $peak_kib KiB for $output_bytes output bytes"
@@ -248,7 +256,7 @@ row "  cat > file + fsync time / cat > file time" "$sync_ratio" none "-"
 row "  plenmor-join -o file / cat > file + fsync" "$file_sync_ratio" none "-"
 row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 2
 row "plenmor-join > file time / gawk > file time" "$awk_ratio" none "-"
-row "the same with --convert (nothing to convert)" "$convert_join_ratio" le 1.5
+row "GBK in a GBK join: --convert / cat, same file" "$convert_join_ratio" le 1.5
 row "GBK to UTF-8: plenmor-join --convert / iconv" "$convert_ratio" le 1
 row "  the same in processor time (user + system)" "$convert_cpu_ratio" none "-"
 row "converted output identical to iconv's" "$converted_identical" is yes
