@@ -94,7 +94,12 @@ namespace {
     constexpr double kLanguageWeight = 0.05;
     // A reading that breaks the usual shape of its script's text (Korean without spaces between
     // words, Chinese with them, Japanese without kana) counts this much of its plausibility.
-    constexpr double kShapePenalty = 0.75;
+    constexpr double kShapePenalty = 0.6;
+    // A reading's faults (bytes it cannot read, C1 controls, private use) as a share of its
+    // characters above 0x7F count this many times against it: text in the right code page has
+    // none, so a code page that reads the bytes as anything else is as good as ruled out, while
+    // a long file with a broken byte or two is still told as the code page it is in.
+    constexpr double kFaultWeight = 10;
     // A reading in a double-byte code page whose every high byte pairs into a common character
     // gains this much: bytes that do so are rarely anything but that text, while a short text
     // in such a code page also reads as plausible letters in some 8-bit one (GBK's "中文" as
@@ -139,17 +144,21 @@ namespace {
     }
 
     // A sample read in one code page: the characters, where each begins in the sample, and how
-    // many of them are not text (bytes the code page cannot read, C1 controls, private use).
+    // many of them are not text (bytes the code page cannot read, and IsNotText).
     struct Reading {
         std::u16string text;
         std::vector<int32_t> offsets; // of each UTF-16 unit of `text`
         int faults = 0;
+        int nonAscii = 0; // characters above U+007F, each fault among them
     };
 
+    // C1 controls, private use, and the currency sign "¤", which text hardly ever holds and
+    // which is what ISO-8859-1 and windows-1252 read ISO-8859-15's euro sign as.
     bool IsNotText(UChar32 character)
     {
         return (character >= 0x80 && character <= 0x9F)
-            || (character >= 0xE000 && character <= 0xF8FF) || character == 0xFFFD;
+            || (character >= 0xE000 && character <= 0xF8FF) || character == 0xFFFD
+            || character == 0xA4;
     }
 
     // Reads the sample in the code page. A character cut off by the sample's end is left out:
@@ -180,6 +189,9 @@ namespace {
         for (const char16_t unit : reading.text) {
             if (IsNotText(unit) && unit != 0xFFFD)
                 ++reading.faults;
+            // The second half of a surrogate pair is not counted again.
+            if (unit >= 0x80 && !(unit >= 0xDC00 && unit <= 0xDFFF))
+                ++reading.nonAscii;
         }
         return reading;
     }
@@ -227,8 +239,8 @@ namespace {
     bool IsAsciiLetter(char16_t unit) { return (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z'; }
 
     // How plausible a reading in a double-byte code page is: the share of its multi-byte
-    // characters that are common ones, less where the text lacks its script's shape, plus that
-    // share again at kCommonPairsWeight. A character between two ASCII letters is not counted
+    // characters that are common ones, raised by kCommonPairsWeight, and lowered where the text
+    // lacks its script's shape. A character between two ASCII letters is not counted
     // common: CJK text seldom has one, while a Latin letter followed by an ASCII one reads as a
     // common character in Big5 or Shift_JIS ("ł" and "u" of a Polish "długo" as Big5's "部").
     double CjkPlausibility(Family family, std::string_view sample, const Reading& reading)
@@ -268,14 +280,14 @@ namespace {
         if (multiByte == 0)
             return 0;
         const double commonShare = static_cast<double>(common) / multiByte;
-        double plausibility = commonShare;
+        double plausibility = commonShare * (1 + kCommonPairsWeight);
         const bool spaced = spacedPairs * 8 > multiByte;
         const bool unspaced = multiByte >= 8 && spacedPairs * 20 < multiByte;
         if (family == Family::Korean ? unspaced : spaced)
             plausibility *= kShapePenalty;
         if ((family == Family::ShiftJis || family == Family::EucJp) && multiByte >= 6 && kana == 0)
             plausibility *= kShapePenalty;
-        return plausibility + kCommonPairsWeight * commonShare;
+        return plausibility;
     }
 
     // Punctuation and signs that running text in an 8-bit code page commonly holds.
@@ -482,19 +494,12 @@ namespace detail {
         }
         if (fits.empty())
             return { ToldCodePage::Kind::Legacy, "windows-1252" };
-        // Code pages that do not read the bytes as text are ruled out; where none does, those
-        // that read the most of them are left.
-        const int fewestFaults
-            = std::min_element(fits.begin(), fits.end(), [](const Fit& first, const Fit& second) {
-                  return first.reading.faults < second.reading.faults;
-              })->reading.faults;
-        std::erase_if(
-            fits, [fewestFaults](const Fit& fit) { return fit.reading.faults > fewestFaults; });
         for (Fit& fit : fits) {
             fit.preferred = IsPreferred(*fit.candidate, preferred);
             fit.score = Plausibility(*fit.candidate, sample, fit.reading)
                 + kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
-                + (fit.preferred ? kLanguageWeight : 0.0);
+                + (fit.preferred ? kLanguageWeight : 0.0)
+                - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
         }
         return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
     }
@@ -509,19 +514,45 @@ bool CodePageTelling::Take(std::string_view piece)
         piece = piece.substr(0, nul);
         ended = true;
     }
+    // In pieces no larger than the ASCII context, so that the bytes where the text stops being
+    // UTF-8 are always in the piece taken or in the context kept before it.
+    while (!piece.empty()) {
+        const std::string_view part = piece.substr(0, kAsciiContext);
+        TakePart(part);
+        piece.remove_prefix(part.size());
+    }
+    return !ended && (utf8Open || sample.size() < kSampleSize);
+}
+
+void CodePageTelling::TakePart(std::string_view part)
+{
+    const bool wasUtf8 = utf8Open;
     if (utf8Open)
-        utf8Open = utf8.Take(piece);
+        utf8Open = utf8.Take(part);
     if (!beyondAscii) {
-        const std::size_t asciiLength = AsciiLength(piece);
-        sample.append(piece.substr(0, asciiLength));
+        const std::size_t asciiLength = AsciiLength(part);
+        sample.append(part.substr(0, asciiLength));
         if (sample.size() > kAsciiContext)
             sample.erase(0, sample.size() - kAsciiContext);
-        piece.remove_prefix(asciiLength);
-        beyondAscii = !piece.empty();
+        part.remove_prefix(asciiLength);
+        beyondAscii = !part.empty();
+    } else if (wasUtf8 && !utf8Open && sample.size() >= kSampleSize) {
+        // The full sample is UTF-8: what tells the code page starts here, after a mixed text's
+        // UTF-8 part.
+        sample = context;
     }
     if (sample.size() < kSampleSize)
-        sample.append(piece.substr(0, kSampleSize - sample.size()));
-    return !ended && (utf8Open || sample.size() < kSampleSize);
+        sample.append(part.substr(0, kSampleSize - sample.size()));
+    if (utf8Open && sample.size() >= kSampleSize) {
+        // Kept only while a text is UTF-8 beyond its sample.
+        if (part.size() >= kAsciiContext) {
+            context.assign(part.substr(part.size() - kAsciiContext));
+        } else {
+            context.append(part);
+            if (context.size() > kAsciiContext)
+                context.erase(0, context.size() - kAsciiContext);
+        }
+    }
 }
 
 ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
@@ -535,6 +566,14 @@ ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
         break;
     }
     return detail::TellLegacy(sample, preferredLanguage, detail::DetectorVotes(sample));
+}
+
+std::vector<std::string_view> TellableCodePages()
+{
+    std::vector<std::string_view> names;
+    for (const Candidate& candidate : kCandidates)
+        names.push_back(candidate.name);
+    return names;
 }
 
 ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLanguage)

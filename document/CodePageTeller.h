@@ -33,6 +33,7 @@ struct ToldCodePage {
 // legacy code page, so telling stays cheap on large files. The sample starts at the text's
 // start, or, where the first byte above 0x7F comes later than kAsciiContext bytes in, that many
 // bytes before it: the statistics of single-byte code pages need the ASCII letters of words too.
+// Where a text is UTF-8 beyond a full sample and then is not, the sample starts again there.
 class CodePageTelling {
 public:
     // The most bytes the sample holds, and the most ASCII bytes it keeps before the first byte
@@ -51,10 +52,13 @@ public:
     ToldCodePage Told(std::string_view preferredLanguage = {}) const;
 
 private:
+    void TakePart(std::string_view part);
+
     Utf8Check utf8;
     bool utf8Open = true; // the UTF-8 check still needs more of the text
     bool ended = false; // a NUL byte ended the text
     bool beyondAscii = false; // a byte above 0x7F was taken
+    std::string context; // the last bytes taken while the text is UTF-8 beyond a full sample
     std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
                         // first byte above 0x7F
 };
@@ -67,6 +71,9 @@ ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLang
 // it is found not to be UTF-8 earlier.
 std::optional<ToldCodePage> TellFileCodePage(
     const std::string& fileName, std::string_view preferredLanguage = {});
+
+// The legacy code pages the teller tells, by the names it gives them.
+std::vector<std::string_view> TellableCodePages();
 
 namespace detail {
 

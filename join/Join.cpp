@@ -1,6 +1,10 @@
-// The joining itself: the files added one by one and written out as they go.
+// The joining itself: the files added one by one, converted where the checks said so, and written
+// out as they go; and the code pages of files told.
 #include "Join.h"
 
+#include "document/ByteOrderMark.h"
+#include "document/FileHandle.h"
+#include "document/FileReading.h"
 #include "document/FileWriting.h"
 #include "document/JoinStream.h"
 
@@ -60,6 +64,36 @@ void JoinFilesToStandardOutput(
     JoinStream join(
         codePage, [](std::string_view bytes) { detail::WriteAllOrFail(STDOUT_FILENO, bytes); });
     AddEach(join, files, codePage, warn);
+}
+
+ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLanguage)
+{
+    // A UTF-16 or UTF-32 text is told by its byte-order mark: its bytes up to the first NUL
+    // would tell nothing true.
+    if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
+        return ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) };
+    const detail::FileHandle file = detail::OpenForLoading(fileName);
+    CodePageTelling telling;
+    std::string piece(CodePageTelling::kSampleSize, '\0');
+    for (;;) {
+        const std::size_t count = detail::ReadSome(file, piece.data(), piece.size(), fileName);
+        if (count == 0 || !telling.Take(std::string_view(piece.data(), count)))
+            return telling.Told(preferredLanguage);
+    }
+}
+
+std::optional<CodePage> TellJoinCodePage(
+    const std::vector<std::string>& fileNames, std::string_view preferredLanguage)
+{
+    for (const std::string& fileName : fileNames) {
+        // A UTF-16 or UTF-32 file decides nothing: it is never joined as it is, only converted.
+        if (WideByteOrderMarkOfFile(fileName))
+            continue;
+        const ToldCodePage told = TellFile(fileName, preferredLanguage);
+        if (told.kind != ToldCodePage::Kind::Ascii)
+            return CodePage::FromName(told.name);
+    }
+    return std::nullopt;
 }
 
 } // namespace plenmor

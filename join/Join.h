@@ -1,12 +1,15 @@
 // The joining itself: the files added one by one, converted where the checks said so, and written
-// out as they go.
+// out as they go; and the code pages of files told.
 #pragma once
 
 #include "JoinChecks.h"
 
 #include "document/CodePage.h"
+#include "document/CodePageTeller.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plenmor {
@@ -22,5 +25,14 @@ void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codeP
 // TextError; what was written before the failure stays written.
 void JoinFilesToStandardOutput(
     const std::vector<FileToJoin>& files, const CodePage& codePage, const WarningSink& warn);
+
+// The code page of a file's text, read as adding it would read it; fails with "Cannot open
+// file %s" where adding would. `preferredLanguage` breaks near ties (a locale name).
+ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLanguage);
+
+// The code page told by the first of the files that is not plain ASCII; none when every one is.
+// Reads no file after that one. Throws TextError as TellFile does.
+std::optional<CodePage> TellJoinCodePage(
+    const std::vector<std::string>& fileNames, std::string_view preferredLanguage);
 
 } // namespace plenmor

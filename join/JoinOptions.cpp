@@ -9,6 +9,7 @@ namespace {
 
     constexpr std::string_view kHelp
         = R"(Usage: plenmor-join [--code-page NAME] [--convert] [-o OUTPUT] FILE...
+  or:  plenmor-join --detect FILE...
 
 Joins text files exactly as the window's add command does, one after the other, and
 writes the result to OUTPUT, or to standard output when -o is not given.
@@ -47,9 +48,25 @@ before it, as with any filter; the exit status is then 1.
 Options:
   --code-page NAME   which bytes lead a double-byte character: GBK (cp936,
                      GB2312, GB18030), Big5 (cp950), Shift_JIS (cp932), EUC-KR
-                     (cp949), UTF-8, or a single-byte code page such as
-                     ISO-8859-1, cp1252 or ASCII. Default: the code page of the
-                     locale's character set (LC_ALL, LC_CTYPE, LANG).
+                     (cp949), EUC-JP, UTF-8, or a single-byte code page such as
+                     ISO-8859-1, cp1252, KOI8-R or ASCII. Default: the code
+                     page of the locale's character set (LC_ALL, LC_CTYPE,
+                     LANG). "auto": the code page told (see --detect) of the
+                     first FILE that is not plain ASCII; the files before it
+                     read alike in every code page. With none, the locale's.
+  --detect           join nothing: print one line per FILE, its name, a colon,
+                     a space and the code page its text is in, under the name
+                     --code-page takes: ASCII for plain ASCII text, UTF-8 for
+                     valid UTF-8, else the legacy code page that reads it as
+                     the most plausible text (GBK, Big5, Shift_JIS, EUC-JP,
+                     EUC-KR, windows-1251, KOI8-R, ISO-8859-2, ...). The
+                     whole text, up to its first NUL byte, is checked for
+                     UTF-8; a legacy code page is told from the first 64 KiB.
+                     Where texts fit several code pages about equally, the
+                     locale's language decides. A file that cannot be read
+                     gets its message on standard error; the others are still
+                     told, and the exit status is 1. When the code page told
+                     is wrong, name the right one with --code-page.
   --convert          convert each file whose text is in another code page,
                      and each UTF-16 or UTF-32 file, to the join's code page
                      before joining it; its line breaks then become CR LF
@@ -66,7 +83,7 @@ Options:
 A FILE named "-" is a file of that name; standard input is never read.
 
 Exit status:
-  0  the files were joined and written
+  0  the files were joined and written (or, with --detect, told)
   1  a file could not be read or the result could not be written; the message
      is printed to standard error
   2  the command line is wrong (unknown option or code page, no FILE)
@@ -107,9 +124,12 @@ Exit status:
 
     void SetCodePage(JoinOptions& options, std::string_view name)
     {
-        if (options.codePage)
+        if (options.codePage || options.codePageAuto)
             throw UsageError("option '--code-page' given more than once");
-        options.codePage = CodePageNamed(name);
+        if (name == "auto")
+            options.codePageAuto = true;
+        else
+            options.codePage = CodePageNamed(name);
     }
 
     void SetOutput(JoinOptions& options, std::string_view name)
@@ -134,6 +154,8 @@ Exit status:
             return false;
         if (argument == "--convert")
             options.convert = true;
+        else if (argument == "--detect")
+            options.detect = true;
         else if (argument == "--code-page")
             SetCodePage(options, reader.Value(argument));
         else if (argument.starts_with(codePagePrefix))
@@ -167,8 +189,12 @@ JoinOptions ParseJoinOptions(const std::vector<std::string_view>& arguments)
             return options;
         }
     }
+    if (options.detect && options.outputName)
+        throw UsageError("option '-o' cannot be used with '--detect'");
+    if (options.detect && (options.codePage || options.codePageAuto))
+        throw UsageError("option '--code-page' cannot be used with '--detect'");
     if (options.fileNames.empty())
-        throw UsageError("no file to join");
+        throw UsageError(options.detect ? "no file to tell" : "no file to join");
     return options;
 }
 

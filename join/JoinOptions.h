@@ -21,14 +21,17 @@ public:
 struct JoinOptions {
     bool showHelp = false;
     bool convert = false; // convert files in another code page to the join's
-    std::optional<CodePage> codePage; // none: the locale's
+    bool detect = false; // --detect: tell each file's code page, join nothing
+    bool codePageAuto = false; // --code-page auto: the first file that tells one decides
+    std::optional<CodePage> codePage; // none: the locale's, unless codePageAuto
     std::optional<std::string> outputName; // none: standard output
     std::vector<std::string> fileNames; // in the order given; never empty unless showHelp
 };
 
 // Reads the arguments after the program's name. "--help" anywhere before "--" asks for help and
 // ends the reading. "--" ends the options, so that later arguments are file names even when they
-// start with '-'; a lone "-" is a file name too (standard input is never read). Throws UsageError.
+// start with '-'; a lone "-" is a file name too (standard input is never read). "--detect" takes
+// neither "-o" nor "--code-page". Throws UsageError.
 JoinOptions ParseJoinOptions(const std::vector<std::string_view>& arguments);
 
 // The text "--help" prints.

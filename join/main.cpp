@@ -1,4 +1,5 @@
-// plenmor-join: joins text files from the command line with the window's own add rule.
+// plenmor-join: joins text files from the command line with the window's own add rule, or tells
+// their code pages.
 #include "Join.h"
 #include "JoinChecks.h"
 #include "JoinOptions.h"
@@ -52,23 +53,49 @@ void Warn(std::string_view warning)
     PrintTo(stderr, std::string(kProgramName) + ": " + std::string(warning) + "\n");
 }
 
-// The code page of a file's text, told from its bytes; none for plain ASCII. Among code pages
-// that fit the bytes about equally, the locale's language is preferred.
-std::optional<std::string> TellFile(const std::string& fileName)
+// The locale's name for LC_CTYPE ("zh_CN.UTF-8"), whose language breaks near ties in telling.
+std::string LocaleLanguage()
 {
-    const char* locale = std::setlocale(LC_CTYPE, nullptr);
-    const std::optional<plenmor::ToldCodePage> told
-        = plenmor::TellFileCodePage(fileName, locale != nullptr ? locale : "");
-    if (!told || told->kind == plenmor::ToldCodePage::Kind::Ascii)
-        return std::nullopt;
-    return told->name;
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    return name != nullptr ? name : "";
+}
+
+// Prints each file's code page, one line a file; a file that cannot be read gets its message on
+// standard error and the others are still told. The exit status: 1 when a file could not be read.
+int Detect(const plenmor::JoinOptions& options, const plenmor::CodePage& localeCodePage)
+{
+    const std::string language = LocaleLanguage();
+    int status = 0;
+    for (const std::string& fileName : options.fileNames) {
+        try {
+            const plenmor::ToldCodePage told = plenmor::TellFile(fileName, language);
+            PrintTo(stdout, fileName + ": " + told.name + "\n");
+        } catch (const plenmor::TextError& error) {
+            std::fflush(stdout);
+            status = ReportFailure(error.what(), localeCodePage);
+        }
+    }
+    return status;
 }
 
 // Joins the files and writes the result; nothing is written before every file has been checked.
-void Run(const plenmor::JoinOptions& options, const plenmor::CodePage& codePage)
+void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
 {
+    const std::string language = LocaleLanguage();
+    if (options.codePageAuto) {
+        if (std::optional<plenmor::CodePage> told
+            = plenmor::TellJoinCodePage(options.fileNames, language))
+            codePage = *told;
+    }
+    // Plain ASCII text tells nothing: every code page reads it alike.
+    const auto tell = [&](const std::string& fileName) -> std::optional<std::string> {
+        const plenmor::ToldCodePage told = plenmor::TellFile(fileName, language);
+        if (told.kind == plenmor::ToldCodePage::Kind::Ascii)
+            return std::nullopt;
+        return told.name;
+    };
     const std::vector<plenmor::FileToJoin> files
-        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, TellFile, Warn);
+        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, tell, Warn);
     if (options.outputName)
         plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
     else
@@ -95,6 +122,8 @@ int main(int argc, char** argv)
     const plenmor::CodePage codePage
         = options.codePage ? *options.codePage : plenmor::CodePage::FromLocale();
     try {
+        if (options.detect)
+            return Detect(options, codePage);
         Run(options, codePage);
     } catch (const plenmor::TextError& error) {
         return ReportFailure(error.what(), codePage);

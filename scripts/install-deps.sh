@@ -8,7 +8,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libqt6svg6 libgl-dev
-    libgtest-dev libbenchmark-dev libicu-dev
+    libgtest-dev libbenchmark-dev libicu-dev libuchardet-dev
     fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
     xvfb xauth desktop-file-utils appstream groff-base
     dpkg-dev file

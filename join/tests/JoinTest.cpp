@@ -217,7 +217,7 @@ struct CommandCase {
     std::vector<std::string> arguments;
     const char* locale;
     std::string expected;
-    const char* joinCodePage = nullptr; // as the warning names it, for a file told as windows-1252
+    std::string warnings = {}; // on standard error
 };
 
 void PrintTo(const CommandCase& commandCase, std::ostream* stream) { *stream << commandCase.name; }
@@ -238,13 +238,23 @@ TEST_P(CommandLine, JoinsTheNamedFiles)
 
     const RunResult result = Run(commandCase.arguments, commandCase.locale);
     EXPECT_EQ(result.exitCode, 0);
-    // A lone 0xA0 is no GBK character: it is told as windows-1252's no-break space.
-    const std::string warning = commandCase.joinCodePage
-        ? "plenmor-join: warning: a is windows-1252 text, not "s + commandCase.joinCodePage
-            + " as the join is; joined as it is (--convert converts it)\n"
-        : "";
-    EXPECT_EQ(result.standardError, warning);
+    EXPECT_EQ(result.standardError, commandCase.warnings);
     EXPECT_EQ(result.standardOutput, commandCase.expected);
+}
+
+// The warning for a file told in another code page than the join's.
+std::string OtherCodePageWarning(
+    std::string_view file, std::string_view told, std::string_view join)
+{
+    return "plenmor-join: warning: " + std::string(file) + " is " + std::string(told)
+        + " text, not " + std::string(join)
+        + " as the join is; joined as it is (--convert converts it)\n";
+}
+
+// A lone 0xA0 is no GBK character: it is told as windows-1252's no-break space.
+std::string NoBreakSpaceWarning(std::string_view join)
+{
+    return OtherCodePageWarning("a", "windows-1252", join);
 }
 
 const CommandCase kCommandCases[] = {
@@ -252,15 +262,17 @@ const CommandCase kCommandCases[] = {
     { "DoubleDashEndsTheOptions", { { "-o", "oh\n" }, { "--help", "hm" } },
         { "--", "-o", "--help" }, "C", "oh\r\nhm\r\n" },
     { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n",
-        "gbk" },
+        NoBreakSpaceWarning("gbk") },
     { "CodePageByWindowsNumber", { { "a", "\xA0\n" } }, { "--code-page", "936", "a" }, "C",
-        "\xA0\n", "936" },
+        "\xA0\n", NoBreakSpaceWarning("936") },
     { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n",
-        "GBK" },
-    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n", "GBK" },
-    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n", "ANSI_X3.4-1968" },
+        NoBreakSpaceWarning("GBK") },
+    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n",
+        NoBreakSpaceWarning("GBK") },
+    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n",
+        NoBreakSpaceWarning("ANSI_X3.4-1968") },
     { "OptionOverridesTheLocale", { { "a", "\xA0\n" } }, { "--code-page", "UTF-8", "a" },
-        "zh_CN.GBK", "\xA0\r\n", "UTF-8" },
+        "zh_CN.GBK", "\xA0\r\n", NoBreakSpaceWarning("UTF-8") },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, CommandLine, ::testing::ValuesIn(kCommandCases),
@@ -318,9 +330,75 @@ TEST_F(JoinFixture, HelpExplainsTheUsage)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(result.standardOutput.starts_with("Usage: plenmor-join [--code-page NAME] "
-                                                  "[--convert] [-o OUTPUT] FILE...\n"))
+                                                  "[--convert] [-o OUTPUT] FILE...\n"
+                                                  "  or:  plenmor-join --detect FILE...\n"))
         << result.standardOutput;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Telling code pages: --detect, and --code-page auto.
+
+// 周末的早上，我和妹妹一起去公园散步。 in GBK and 週末的早上，我和妹妹一起去公園散步。 in Big5.
+const std::string kGbkLine = "\xD6\xDC\xC4\xA9\xB5\xC4\xD4\xE7\xC9\xCF\xA3\xAC\xCE\xD2\xBA\xCD"
+                             "\xC3\xC3\xC3\xC3\xD2\xBB\xC6\xF0\xC8\xA5\xB9\xAB\xD4\xB0\xC9\xA2"
+                             "\xB2\xBD\xA1\xA3";
+const std::string kBig5Line = "\xB6\x67\xA5\xBD\xAA\xBA\xA6\xAD\xA4\x57\xA1\x41\xA7\xDA\xA9\x4D"
+                              "\xA9\x66\xA9\x66\xA4\x40\xB0\x5F\xA5\x68\xA4\xBD\xB6\xE9\xB4\xB2"
+                              "\xA8\x42\xA1\x43";
+// 周末的早上 in UTF-8, and Дом у реки in KOI8-R.
+const std::string kUtf8Line = "\xE5\x91\xA8\xE6\x9C\xAB\xE7\x9A\x84\xE6\x97\xA9\xE4\xB8\x8A";
+const std::string kKoi8Line = "\xE4\xCF\xCD \xD5 \xD2\xC5\xCB\xC9";
+
+TEST_F(JoinFixture, DetectTellsEachFilesCodePage)
+{
+    Write("ascii.txt", "plain text\n");
+    Write("utf8.txt", kUtf8Line + "\n");
+    Write("gbk.txt", kGbkLine + "\r\n");
+    Write("big5.txt", kBig5Line);
+    Write("koi8.txt", kKoi8Line + "\n");
+    Write("nul.txt", "ascii\n" + std::string(1, '\0') + kGbkLine);
+    Write("empty.txt", "");
+    const RunResult result = Run({ "--detect", "ascii.txt", "utf8.txt", "gbk.txt", "big5.txt",
+        "koi8.txt", "nul.txt", "empty.txt" });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput,
+        "ascii.txt: ASCII\nutf8.txt: UTF-8\ngbk.txt: GBK\nbig5.txt: Big5\nkoi8.txt: KOI8-R\n"
+        "nul.txt: ASCII\nempty.txt: ASCII\n");
+}
+
+// A file that cannot be read gets the joiner's message; the files after it are still told.
+TEST_F(JoinFixture, DetectReportsAFileThatCannotBeReadAndGoesOn)
+{
+    Write("gbk.txt", kGbkLine);
+    fs::create_directory(folder / "sub");
+    const RunResult result = Run({ "--detect", "missing.txt", "gbk.txt", "sub", "gbk.txt" });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError,
+        "plenmor-join: Cannot open file missing.txt.\nplenmor-join: Cannot open file sub.\n");
+    EXPECT_EQ(result.standardOutput, "gbk.txt: GBK\ngbk.txt: GBK\n");
+}
+
+// The code page decides whether a CR or LF after a lead byte is a break: the line "\xA0\n" is
+// one line without a break under GBK, which the append ends with CR LF, and one with a break
+// without lead bytes.
+const CommandCase kAutoCases[] = {
+    { "AutoTakesTheFirstTellingFilesCodePage",
+        { { "a", "ascii\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
+        { "--code-page", "auto", "a", "b", "c" }, "C", "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n",
+        OtherCodePageWarning("c", "windows-1252", "GBK") },
+    { "AutoWithUtf8First",
+        { { "a", kUtf8Line + "\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
+        { "--code-page=auto", "a", "b", "c" }, "zh_CN.GBK",
+        kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n",
+        OtherCodePageWarning("b", "GBK", "UTF-8")
+            + OtherCodePageWarning("c", "windows-1252", "UTF-8") },
+    { "AutoWithAsciiAlone", { { "a", "ascii\n" }, { "b", "more\r" } },
+        { "--code-page", "auto", "a", "b" }, "C", "ascii\r\nmore\r\n" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Auto, CommandLine, ::testing::ValuesIn(kAutoCases),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Failures: the message on standard error, the exit status, nothing on standard output, and the
@@ -406,6 +484,16 @@ const FailureCase kFailureCases[] = {
         "plenmor-join: option '-o' needs a value" + kTryHelp },
     { "OutputTwice", { "-o", "old.txt", "-o", "other.txt", "good.txt" }, 2,
         "plenmor-join: option '-o' given more than once" + kTryHelp },
+    { "CodePageAndAuto",
+        { "-o", "old.txt", "--code-page", "GBK", "--code-page", "auto", "good.txt" }, 2,
+        "plenmor-join: option '--code-page' given more than once" + kTryHelp },
+    { "DetectWithOutput", { "--detect", "-o", "old.txt", "good.txt" }, 2,
+        "plenmor-join: option '-o' cannot be used with '--detect'" + kTryHelp },
+    { "DetectWithCodePage", { "--detect", "--code-page", "GBK", "good.txt" }, 2,
+        "plenmor-join: option '--code-page' cannot be used with '--detect'" + kTryHelp },
+    { "DetectWithoutFiles", { "--detect" }, 2, "plenmor-join: no file to tell" + kTryHelp },
+    { "AutoWithAMissingFile", { "-o", "old.txt", "--code-page", "auto", "good.txt", "missing.txt" },
+        1, "plenmor-join: Cannot open file missing.txt.\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, Failure, ::testing::ValuesIn(kFailureCases),
@@ -572,13 +660,6 @@ TEST_P(MixedJoin, ConvertsWithConvert)
     EXPECT_TRUE(plenmor::testing::SameBytes(result.standardOutput, mixedCase.converted));
 }
 
-std::string OtherCodePage(std::string_view file, std::string_view told, std::string_view join)
-{
-    return "plenmor-join: warning: " + std::string(file) + " is " + std::string(told)
-        + " text, not " + std::string(join)
-        + " as the join is; joined as it is (--convert converts it)\n";
-}
-
 std::string Converted(
     std::string_view file, std::string_view from, std::string_view to, std::string_view counts = {})
 {
@@ -595,19 +676,21 @@ std::string Refused(std::string_view file, std::string_view form)
 
 const MixedCase kMixedCases[] = {
     { "GbkThenUtf8", "GBK", { { "gbk.txt", kSimplifiedGbk }, { "utf8.txt", kSimplifiedUtf8 } },
-        WithCrLf(kSimplifiedGbk + kSimplifiedUtf8), OtherCodePage("utf8.txt", "UTF-8", "GBK"),
-        WithCrLf(kSimplifiedGbk + kSimplifiedGbk), Converted("utf8.txt", "UTF-8", "GBK") },
+        WithCrLf(kSimplifiedGbk + kSimplifiedUtf8),
+        OtherCodePageWarning("utf8.txt", "UTF-8", "GBK"), WithCrLf(kSimplifiedGbk + kSimplifiedGbk),
+        Converted("utf8.txt", "UTF-8", "GBK") },
     { "Utf8ThenGbk", "UTF-8", { { "utf8.txt", kSimplifiedUtf8 }, { "gbk.txt", kSimplifiedGbk } },
-        WithCrLf(kSimplifiedUtf8 + kSimplifiedGbk), OtherCodePage("gbk.txt", "GBK", "UTF-8"),
+        WithCrLf(kSimplifiedUtf8 + kSimplifiedGbk), OtherCodePageWarning("gbk.txt", "GBK", "UTF-8"),
         WithCrLf(kSimplifiedUtf8 + kSimplifiedUtf8), Converted("gbk.txt", "GBK", "UTF-8") },
     { "Big5ThenGbk", "GBK", { { "big5.txt", kTraditionalBig5 }, { "gbk.txt", kSimplifiedGbk } },
-        WithCrLf(kTraditionalBig5 + kSimplifiedGbk), OtherCodePage("big5.txt", "Big5", "GBK"),
-        WithCrLf(kTraditionalGbk + kSimplifiedGbk), Converted("big5.txt", "Big5", "GBK") },
+        WithCrLf(kTraditionalBig5 + kSimplifiedGbk),
+        OtherCodePageWarning("big5.txt", "Big5", "GBK"), WithCrLf(kTraditionalGbk + kSimplifiedGbk),
+        Converted("big5.txt", "Big5", "GBK") },
     // Plain ASCII text is read alike in every code page: it never warns, and is never converted.
     { "AsciiAndGbkInGbk", "GBK", { { "ascii.txt", "plain\n" }, { "gbk.txt", kSimplifiedGbk } },
         WithCrLf("plain\n" + kSimplifiedGbk), "", WithCrLf("plain\n" + kSimplifiedGbk), "" },
     { "AsciiAndGbkInUtf8", "UTF-8", { { "ascii.txt", "plain\n" }, { "gbk.txt", kSimplifiedGbk } },
-        WithCrLf("plain\n" + kSimplifiedGbk), OtherCodePage("gbk.txt", "GBK", "UTF-8"),
+        WithCrLf("plain\n" + kSimplifiedGbk), OtherCodePageWarning("gbk.txt", "GBK", "UTF-8"),
         WithCrLf("plain\n" + kSimplifiedUtf8), Converted("gbk.txt", "GBK", "UTF-8") },
     { "AsciiInBig5", "Big5", { { "ascii.txt", "plain\n" } }, "plain\r\n", "", "plain\r\n", "" },
     // A code page that reads the text alike is not another code page.
@@ -633,7 +716,7 @@ const MixedCase kMixedCases[] = {
         { { "gbk.txt", kSimplifiedGbk },
             { "emoji.txt", kSimplifiedUtf8 + "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n" } },
         WithCrLf(kSimplifiedGbk + kSimplifiedUtf8 + "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n"),
-        OtherCodePage("emoji.txt", "UTF-8", "GBK"),
+        OtherCodePageWarning("emoji.txt", "UTF-8", "GBK"),
         WithCrLf(kSimplifiedGbk + kSimplifiedGbk + "??\n"),
         Converted(
             "emoji.txt", "UTF-8", "GBK", "; 2 characters that GBK cannot hold became \"?\"") },

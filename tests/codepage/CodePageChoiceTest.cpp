@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,8 @@ private slots:
     void choiceUnderInstalledLocale();
     void legacyCodePageOfEachLanguage_data();
     void legacyCodePageOfEachLanguage();
+    void everyLocaleGetsItsWindowsCodePage_data();
+    void everyLocaleGetsItsWindowsCodePage();
     void numberedNamesTakeWindowsTables_data();
     void numberedNamesTakeWindowsTables();
     void kindOfText_data();
@@ -198,6 +201,66 @@ void CodePageChoiceTest::legacyCodePageOfEachLanguage()
     QCOMPARE(ByteTextCodec(*legacy).Decode(ViewOf(sample)), text);
 }
 
+void CodePageChoiceTest::everyLocaleGetsItsWindowsCodePage_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("codePage"); // empty: none, UTF-8 alone
+
+    // What a user of each language gets: the code page their language's Windows writes 8-bit text
+    // in. Every language the program knows is here, so that a wrong code page for any of them
+    // fails a row.
+    const struct {
+        const char* codePage;
+        std::initializer_list<const char*> locales;
+    } table[] = {
+        { "GBK", { "zh_CN.UTF-8", "zh_SG.UTF-8", "zh.UTF-8", "zh" } },
+        { "Big5", { "zh_TW.UTF-8", "zh_HK.UTF-8", "zh_MO.UTF-8", "zh_TW", "zh_HK.UTF-8@x" } },
+        { "Shift_JIS", { "ja_JP.UTF-8", "ja" } },
+        { "windows-949", { "ko_KR.UTF-8" } },
+        { "windows-874", { "th_TH.UTF-8" } },
+        { "windows-1250",
+            { "cs_CZ.UTF-8", "pl_PL.UTF-8", "hu_HU.UTF-8", "sk_SK.UTF-8", "sl_SI.UTF-8",
+                "hr_HR.UTF-8", "bs_BA.UTF-8", "ro_RO.UTF-8", "sq_AL.UTF-8" } },
+        { "windows-1251",
+            { "ru_RU.UTF-8", "uk_UA.UTF-8", "be_BY.UTF-8", "bg_BG.UTF-8", "mk_MK.UTF-8",
+                "sr_RS.UTF-8", "kk_KZ.UTF-8", "ky_KG.UTF-8", "mn_MN.UTF-8", "tg_TJ.UTF-8",
+                "tt_RU.UTF-8" } },
+        { "windows-1252",
+            { "af_ZA.UTF-8", "br_FR.UTF-8", "ca_ES.UTF-8", "cy_GB.UTF-8", "da_DK.UTF-8",
+                "de_DE.UTF-8", "de_AT.UTF-8", "en_US.UTF-8", "en_GB.UTF-8", "es_ES.UTF-8",
+                "es_MX.UTF-8", "eu_ES.UTF-8", "fi_FI.UTF-8", "fo_FO.UTF-8", "fr_FR.UTF-8",
+                "fr_CA.UTF-8", "fy_NL.UTF-8", "ga_IE.UTF-8", "gd_GB.UTF-8", "gl_ES.UTF-8",
+                "id_ID.UTF-8", "is_IS.UTF-8", "it_IT.UTF-8", "lb_LU.UTF-8", "ms_MY.UTF-8",
+                "nb_NO.UTF-8", "nl_NL.UTF-8", "nn_NO.UTF-8", "no_NO.UTF-8", "oc_FR.UTF-8",
+                "pt_PT.UTF-8", "pt_BR.UTF-8", "sv_SE.UTF-8", "sw_KE.UTF-8", "tl_PH.UTF-8" } },
+        { "windows-1253", { "el_GR.UTF-8" } },
+        { "windows-1254", { "tr_TR.UTF-8", "az_AZ.UTF-8" } },
+        { "windows-1255", { "he_IL.UTF-8", "yi_US.UTF-8" } },
+        { "windows-1256", { "ar_EG.UTF-8", "ar_SA.UTF-8", "fa_IR.UTF-8", "ur_PK.UTF-8" } },
+        { "windows-1257", { "lt_LT.UTF-8", "lv_LV.UTF-8", "et_EE.UTF-8" } },
+        { "windows-1258", { "vi_VN.UTF-8" } },
+        { "", { "hi_IN.UTF-8", "ka_GE.UTF-8", "hy_AM.UTF-8", "C.UTF-8", "C", "POSIX", "" } },
+    };
+    for (const auto& [codePage, locales] : table) {
+        for (const char* locale : locales)
+            QTest::addRow("%s", locale) << QByteArray(locale) << QByteArray(codePage);
+    }
+}
+
+void CodePageChoiceTest::everyLocaleGetsItsWindowsCodePage()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, codePage);
+    const std::optional<plenmor::CodePage> legacy
+        = CodePageChoice::LegacyCodePageOf(ViewOf(locale));
+    QCOMPARE(legacy ? NameOf(*legacy) : QByteArray(), codePage);
+    // The choice a UTF-8 desktop of that locale starts with.
+    const CodePageChoice choice
+        = CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), ViewOf(locale));
+    QCOMPARE(NameOf(choice.Current()), codePage.isEmpty() ? "UTF-8"_ba : codePage);
+    QCOMPARE(choice.IsOpen(), !codePage.isEmpty());
+}
+
 void CodePageChoiceTest::numberedNamesTakeWindowsTables_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -261,6 +324,13 @@ void CodePageChoiceTest::kindOfText_data()
         << kUtf8Chinese.repeated(12000) + kGbkChinese << "not UTF-8"_ba;
     QTest::newRow("NUL after 70000 ASCII bytes, then GBK")
         << longAscii + '\0' + kGbkChinese << "ASCII"_ba;
+    // A NUL in the first piece ends the text there: the pieces after it are not checked.
+    QTest::newRow("NUL in the first piece, GBK in the second")
+        << "a"_ba + '\0' + longAscii + kGbkChinese << "ASCII"_ba;
+    QTest::newRow("NUL in the first piece, UTF-8 in the second")
+        << "a"_ba + '\0' + longAscii + kUtf8Chinese << "ASCII"_ba;
+    QTest::newRow("UTF-8, NUL in the first piece, GBK in the second")
+        << kUtf8Chinese + '\0' + longAscii + kGbkChinese << "UTF-8"_ba;
 }
 
 void CodePageChoiceTest::kindOfText()
@@ -370,6 +440,13 @@ void CodePageChoiceTest::choiceByFileBytes_data()
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba << QStringList { file("a"_ba + '\0' + kGbkChinese) } << "0"_ba
         << "GBK"_ba << true << false;
+    // What follows the NUL is never loaded, however far on it lies: the next file decides.
+    QTest::newRow("ASCII, NUL, GBK past the first piece, then UTF-8")
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba
+        << QStringList { file("a"_ba + '\0' + QByteArray(70000, 'a') + kGbkChinese), utf8 }
+        << "01"_ba
+        << "UTF-8"_ba << false << false;
 
     // Appending never changes a decided choice; ASCII leaves it to the next file.
     QTest::newRow("GBK, then UTF-8") << "zh_CN.UTF-8"_ba

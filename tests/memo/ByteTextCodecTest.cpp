@@ -3,8 +3,10 @@
 
 #include <QTest>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +53,8 @@ private slots:
     void decodingInPartsEqualsDecodingTheWhole();
     void longLinesAreNotCutInsideCharacters_data();
     void longLinesAreNotCutInsideCharacters();
+    void gb18030FourByteCharactersAreWholeWhateverTheirDigits_data();
+    void gb18030FourByteCharactersAreWholeWhateverTheirDigits();
     void encodeWritesCodePageBytes_data();
     void encodeWritesCodePageBytes();
     void pastedTextIsShownAsTheCodePageHoldsIt_data();
@@ -231,6 +235,39 @@ void ByteTextCodecTest::longLinesAreNotCutInsideCharacters()
     const QString decoded = codec.Decode(ViewOf(bytes));
     QCOMPARE(decoded, shown);
     QCOMPARE(BytesOf(codec.Encode(decoded)), bytes);
+}
+
+void ByteTextCodecTest::gb18030FourByteCharactersAreWholeWhateverTheirDigits_data()
+{
+    QTest::addColumn<QByteArray>("character");
+    // The second and the fourth byte of a four-byte character are digits; every digit in each.
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        QTest::addRow("second byte %c", digit) << QByteArray("\x81") + digit + "\x81\x30";
+        QTest::addRow("fourth byte %c", digit) << QByteArray("\x81\x30\x81") + digit;
+    }
+    QTest::newRow("⺑") << QByteArray("\x81\x39\x81\x30");
+    QTest::newRow("㐀, a nine in both") << QByteArray("\x81\x39\xEE\x39");
+}
+
+// A four-byte character is one character, whatever digits it holds: the text after it begins
+// after its fourth byte, it is shown as Qt's own converter reads it, and its bytes come back.
+void ByteTextCodecTest::gb18030FourByteCharactersAreWholeWhateverTheirDigits()
+{
+    QFETCH(QByteArray, character);
+    const ByteTextCodec codec(plenmor::CodePage::FromName("GB18030"));
+    QStringDecoder gb18030("GB18030");
+    const QString expected = gb18030.decode(character);
+    QVERIFY(!gb18030.hasError());
+    QCOMPARE(expected.size(), 1);
+
+    const QByteArray text = character + "a" + character;
+    QCOMPARE(codec.CharacterLengthAt(ViewOf(text)), std::size_t { 4 });
+    QCOMPARE(codec.Decode(ViewOf(text)), expected + "a" + expected);
+    QString shown;
+    std::vector<std::int32_t> offsets;
+    codec.AppendDecodedLine(shown, offsets, ViewOf(text));
+    QCOMPARE(offsets, (std::vector<std::int32_t> { 0, 4, 5, 9 }));
+    QCOMPARE(BytesOf(codec.Encode(shown)), text);
 }
 
 void ByteTextCodecTest::encodeWritesCodePageBytes_data()

@@ -1,6 +1,7 @@
 // Tests of lines long enough to be laid out in pieces, with no space to cut after: the caret,
 // Backspace and Delete at and around every cut, and the pieces' texts against the whole line's.
 #include "memo/MemoLayout.h"
+#include "memo/PieceCuts.h"
 #include "memo/TMemo.h"
 
 #include <QFontInfo>
@@ -26,8 +27,8 @@ QByteArray BytesOf(std::string_view text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A shown, focused GBK memo in a monospaced font, 60 characters wide.
-std::unique_ptr<TMemo> ShownMemo()
+// A shown, focused GBK memo in a monospaced font, `columns` characters wide.
+std::unique_ptr<TMemo> ShownMemo(int columns = 60)
 {
     auto memo = std::make_unique<TMemo>(nullptr, plenmor::CodePage::FromName("GBK"));
     QFont font(u"DejaVu Sans Mono"_s);
@@ -35,7 +36,7 @@ std::unique_ptr<TMemo> ShownMemo()
     memo->setFont(font);
     const qreal advance = QFontMetricsF(font).horizontalAdvance(u'a');
     const int chrome = memo->width() - memo->contentsRect().width() + 8;
-    memo->resize(static_cast<int>(60 * advance) + chrome + 1, 300);
+    memo->resize(static_cast<int>(columns * advance) + chrome + 1, 300);
     memo->show();
     memo->activateWindow();
     memo->setFocus();
@@ -120,6 +121,11 @@ private slots:
     void aLineShrunkKeyByKeyKeepsItsText_data();
     void aLineShrunkKeyByKeyKeepsItsText();
     void deletingToTheEndOfALineAtACut();
+    void cutsFallJustAfterASpace_data();
+    void cutsFallJustAfterASpace();
+    void rowsOfWordsBeginAtTheirWordsAcrossCuts();
+    void gb18030LinesAreCutBetweenFourByteCharacters_data();
+    void gb18030LinesAreCutBetweenFourByteCharacters();
 
 private:
     static void AddLines();
@@ -295,9 +301,8 @@ void LongLineTest::aLineShrunkKeyByKeyKeepsItsText()
         memo->repaint();
         --left;
         const Position length = memo->Buffer().Length();
-        const QByteArray expected = fromTheEnd
-            ? line.first(starts[left])
-            : line.sliced(starts[starts.size() - 1 - left]);
+        const QByteArray expected
+            = fromTheEnd ? line.first(starts[left]) : line.sliced(starts[starts.size() - 1 - left]);
         QCOMPARE(length, expected.size());
     }
     const QByteArray expected
@@ -327,6 +332,117 @@ void LongLineTest::deletingToTheEndOfALineAtACut()
     QTest::keyClick(memo.get(), Qt::Key_Z, Qt::ControlModifier);
     memo->repaint();
     QCOMPARE(std::string(memo->Text()), line);
+}
+
+void LongLineTest::cutsFallJustAfterASpace_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<std::vector<Position>>("cuts");
+
+    const auto spaceAt = [](Position at, std::string_view space = " ") {
+        return BytesOf(
+            std::string(std::size_t(at), 'a') + std::string(space) + std::string(5000, 'a'));
+    };
+    const Position piece = MemoLayout::kPieceBytes;
+    const Position slack = PieceCuts::kSlack;
+    // Words of five bytes: the spaces lie at 4099, 8199 and 12299.
+    QTest::newRow("words") << BytesOf(Repeated("word ", 10000)) << std::vector<Position> { 4100 };
+    QTest::newRow("words over three pieces")
+        << BytesOf(Repeated("word ", 15000)) << std::vector<Position> { 4100, 8200, 12300 };
+    QTest::newRow("words after tabs")
+        << BytesOf(Repeated("word\t", 10000)) << std::vector<Position> { 4100 };
+    // Where the space lies against the piece's size and the slack after it.
+    QTest::newRow("space just before the piece's end")
+        << spaceAt(piece - 1) << std::vector<Position> { piece };
+    QTest::newRow("space at the piece's end")
+        << spaceAt(piece) << std::vector<Position> { piece + 1 };
+    QTest::newRow("tab at the piece's end")
+        << spaceAt(piece, "\t") << std::vector<Position> { piece + 1 };
+    QTest::newRow("space at the slack's last byte")
+        << spaceAt(piece + slack - 2) << std::vector<Position> { piece + slack - 1 };
+    QTest::newRow("space beyond the slack")
+        << spaceAt(piece + slack - 1) << std::vector<Position> { piece };
+    QTest::newRow("space well before the piece's end")
+        << spaceAt(piece - 100) << std::vector<Position> { piece };
+    // After a space between double-byte characters the cut may fall on an odd byte.
+    QTest::newRow("space between 中")
+        << BytesOf(Repeated("\xD6\xD0", 4098) + ' ' + Repeated("\xD6\xD0", 6000))
+        << std::vector<Position> { 4099 };
+}
+
+// A long line is cut into pieces just after a space (or tab) within reach of the piece's size,
+// so that its words are not split between pieces.
+void LongLineTest::cutsFallJustAfterASpace()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(std::vector<Position>, cuts);
+    plenmor::EditBuffer buffer;
+    buffer.Assign(line.toStdString());
+    const ByteTextCodec codec(plenmor::CodePage::FromName("GBK"));
+    MemoLayout layout(buffer, codec);
+    layout.SetWidth(400);
+    QCOMPARE(Cuts(layout), cuts);
+    QCOMPARE(JoinedPieces(layout, buffer), codec.Decode(line.toStdString()));
+}
+
+// A memo 40 columns wide holding `word ` 2000 times shows eight words a row; the piece that
+// begins at 4100, after a space, starts a row of its own, which begins with a word.
+void LongLineTest::rowsOfWordsBeginAtTheirWordsAcrossCuts()
+{
+    const std::string line = Repeated("word ", 10000);
+    const auto memo = ShownMemo(40);
+    memo->ReplaceText(line);
+    QList<Position> rowStarts;
+    for (Position start = 0; start < 4100; start += 40)
+        rowStarts.append(start);
+    for (Position start = 4100; start < 10000; start += 40)
+        rowStarts.append(start);
+    rowStarts.append(10000); // Down on the last row goes to the end
+
+    QCOMPARE(CaretStops(*memo, Qt::Key_Down), rowStarts);
+    memo->SetSelection(4110, 4110);
+    QTest::keyClick(memo.get(), Qt::Key_Home);
+    QCOMPARE(memo->CaretPosition(), 4100);
+}
+
+void LongLineTest::gb18030LinesAreCutBetweenFourByteCharacters_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("line");
+    // In GB18030 a digit after a lead byte begins a four-byte character, so neither a lead byte
+    // nor a digit before a byte tells that a character begins there: the lowest digit and the
+    // highest, and both with a lead byte after them. The characters follow one or two bytes of
+    // ASCII, so that the piece's size falls before their second byte or before their fourth.
+    const std::pair<const char*, std::string> characters[] = {
+        { "U+0080, zeros", "\x81\x30\x81\x30" },
+        { "⺑, a nine", "\x81\x39\x81\x30" },
+        { "㐀, nines", "\x81\x39\xEE\x39" },
+    };
+    for (const auto& [name, character] : characters) {
+        for (const QByteArray prefix : { "a", "ab" }) {
+            QTest::addRow("%s after %s", name, prefix.constData())
+                << prefix << prefix + BytesOf(Repeated(character, 20 * 1024));
+        }
+    }
+}
+
+// A long line of four-byte characters is cut only between them, and its pieces show its text.
+void LongLineTest::gb18030LinesAreCutBetweenFourByteCharacters()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, line);
+    plenmor::EditBuffer buffer;
+    buffer.Assign(line.toStdString());
+    const ByteTextCodec codec(plenmor::CodePage::FromName("GB18030"));
+    MemoLayout layout(buffer, codec);
+    layout.SetWidth(400);
+    const std::vector<Position> cuts = Cuts(layout);
+    QVERIFY(cuts.size() >= 3);
+    for (const Position cut : cuts) {
+        QVERIFY2((cut - prefix.size()) % 4 == 0,
+            qPrintable(u"a cut at %1, inside a character"_s.arg(cut)));
+    }
+    QCOMPARE(JoinedPieces(layout, buffer), codec.Decode(line.toStdString()));
 }
 
 QTEST_MAIN(LongLineTest)

@@ -96,6 +96,8 @@ private slots:
     void homeEndAndDocumentKeys();
     void upAndDownKeepTheColumn();
     void pageKeysAndWheelScroll();
+    void lastRowOfAFullAreaIsReachedWithoutScrollingEarly_data();
+    void lastRowOfAFullAreaIsReachedWithoutScrollingEarly();
     void overwriteReplacesOneUnit_data();
     void overwriteReplacesOneUnit();
     void mouseSelects();
@@ -103,6 +105,8 @@ private slots:
     void shiftArrowsSelectAndCopyRoundTrips();
     void typingBesideALoneLeadByteJoinsIt_data();
     void typingBesideALoneLeadByteJoinsIt();
+    void typingAfterAFourByteCharacterKeepsItWhole_data();
+    void typingAfterAFourByteCharacterKeepsItWhole();
     void undoSteps_data();
     void undoSteps();
     void preeditIsShownInlineAndQueried();
@@ -288,6 +292,73 @@ void MemoViewTest::pageKeysAndWheelScroll()
     QVERIFY(last.bottom() + last.height() > memo->contentsRect().bottom() - 4);
 }
 
+void MemoViewTest::lastRowOfAFullAreaIsReachedWithoutScrollingEarly_data()
+{
+    QTest::addColumn<double>("spareRows"); // the area's height beyond ten whole rows
+    QTest::newRow("exactly ten rows") << 0.0;
+    QTest::newRow("ten rows and a half") << 0.5;
+}
+
+// An area ten rows high holding 100 lines: Down reaches the tenth row before the view scrolls, and
+// at the end of the text (by Ctrl+End or the wheel) lines 91 to 100 fill the ten rows.
+void MemoViewTest::lastRowOfAFullAreaIsReachedWithoutScrollingEarly()
+{
+    QFETCH(double, spareRows);
+    const auto memo = MonospacedMemo(20);
+    std::string bytes;
+    QList<Position> lineStarts { 0 }; // of line 1 at [0]; lines are numbered from 1
+    for (int line = 1; line <= 100; ++line) {
+        if (line > 1) {
+            bytes += "\r\n";
+            lineStarts.append(static_cast<Position>(bytes.size()));
+        }
+        bytes += "line " + std::to_string(line);
+    }
+    memo->ReplaceText(bytes);
+    const int areaTop = memo->CharacterRect(0).top();
+    const int rowHeight = memo->CharacterRect(lineStarts[1]).top() - areaTop;
+    QVERIFY(rowHeight > 0);
+    // The text area is the contents less a margin of 4 on each side.
+    const int chrome = memo->height() - memo->contentsRect().height() + 8;
+    memo->resize(memo->width(), chrome + qRound((10 + spareRows) * rowHeight));
+    QCOMPARE(memo->contentsRect().height() - 8, qRound((10 + spareRows) * rowHeight));
+
+    const auto topOfLine
+        = [&](int line) { return memo->CharacterRect(lineStarts[line - 1]).top(); };
+    const auto topLine = [&] {
+        int line = 1;
+        while (line < 100 && memo->CharacterRect(lineStarts[line - 1]).isEmpty())
+            ++line;
+        return line;
+    };
+    for (int row = 1; row < 10; ++row)
+        QTest::keyClick(memo.get(), Qt::Key_Down);
+    QCOMPARE(memo->CaretPosition(), lineStarts[9]);
+    QCOMPARE(topLine(), 1);
+    QCOMPARE(topOfLine(10), areaTop + 9 * rowHeight);
+    QTest::keyClick(memo.get(), Qt::Key_Down);
+    QCOMPARE(topLine(), 2);
+    QCOMPARE(topOfLine(11), areaTop + 9 * rowHeight);
+
+    QTest::keyClick(memo.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(topLine(), 91);
+    QCOMPARE(topOfLine(91), areaTop);
+    QCOMPARE(topOfLine(100), areaTop + 9 * rowHeight);
+    QTest::keyClick(memo.get(), Qt::Key_Up);
+    QCOMPARE(topLine(), 91);
+    QTest::keyClick(memo.get(), Qt::Key_Down);
+    QCOMPARE(topLine(), 91);
+
+    QTest::keyClick(memo.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(topLine(), 1);
+    QWheelEvent down(QPointF(10, 10), memo->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    for (int turn = 0; turn < 100; ++turn)
+        QApplication::sendEvent(memo.get(), &down);
+    QCOMPARE(topLine(), 91);
+    QCOMPARE(topOfLine(100), areaTop + 9 * rowHeight);
+}
+
 void MemoViewTest::overwriteReplacesOneUnit_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -420,6 +491,33 @@ void MemoViewTest::typingBesideALoneLeadByteJoinsIt()
     memo->SetSelection(stopsBack.front(), stopsBack.front());
     QTest::keyClick(memo.get(), Qt::Key_Backspace);
     QCOMPARE(BytesOf(memo->Text()), afterBackspace);
+}
+
+void MemoViewTest::typingAfterAFourByteCharacterKeepsItWhole_data()
+{
+    QTest::addColumn<QByteArray>("character");
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        QTest::addRow("second byte %c", digit) << QByteArray("\x81") + digit + "\x81\x30";
+        QTest::addRow("fourth byte %c", digit) << QByteArray("\x81\x30\x81") + digit;
+    }
+    QTest::newRow("⺑") << QByteArray("\x81\x39\x81\x30");
+}
+
+// In GB18030, before a four-byte character and `a`: Right steps over the whole character, `x`
+// typed there goes after it, and two Backspaces take the `x` and the whole character.
+void MemoViewTest::typingAfterAFourByteCharacterKeepsItWhole()
+{
+    QFETCH(QByteArray, character);
+    const auto memo = MonospacedMemo(40, "GB18030");
+    memo->ReplaceText((character + "a").toStdString());
+
+    QTest::keyClick(memo.get(), Qt::Key_Right);
+    QCOMPARE(memo->CaretPosition(), 4);
+    QTest::keyClicks(memo.get(), u"x"_s);
+    QCOMPARE(BytesOf(memo->Text()), character + "xa");
+    QTest::keyClick(memo.get(), Qt::Key_Backspace);
+    QTest::keyClick(memo.get(), Qt::Key_Backspace);
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("a"));
 }
 
 void MemoViewTest::undoSteps_data()

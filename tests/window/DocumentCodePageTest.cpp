@@ -41,6 +41,8 @@ private slots:
     void enteredTextIsWrittenInTheDocumentsCodePage();
     void addRuleKeepsTheChosenCodePagesLeadBytes_data();
     void addRuleKeepsTheChosenCodePagesLeadBytes();
+    void firstFileIsLoadedWithTheCodePageItDecides_data();
+    void firstFileIsLoadedWithTheCodePageItDecides();
     void usersChoiceFromTheMenuRedrawsTheSameBytes();
     void clearingOpensTheChoiceAgain();
 };
@@ -85,8 +87,8 @@ void DocumentCodePageTest::firstTellingFileDecides()
     for (qsizetype index = 0; index < files.size(); ++index) {
         window->Add(window->WriteFile(u"file%1.txt"_s.arg(index), files[index]));
         // Each appended file's lines end with a line break.
-        joined += index == 0 || files[index].endsWith("\r\n") ? files[index]
-                                                               : files[index] + "\r\n";
+        joined
+            += index == 0 || files[index].endsWith("\r\n") ? files[index] : files[index] + "\r\n";
     }
     const TMemo& memo = *window->form.RzRichEdit1;
     QVERIFY(CodePageChoice::SameCodePage(
@@ -135,6 +137,53 @@ void DocumentCodePageTest::addRuleKeepsTheChosenCodePagesLeadBytes()
     window->Add(window->WriteFile(u"first.txt"_s, first));
     window->Add(window->WriteFile(u"second.txt"_s, "\x81\nx"));
     QCOMPARE(window->Document(), first + expectedEnd);
+    CloseAndCheckDialogs(window);
+}
+
+void DocumentCodePageTest::firstFileIsLoadedWithTheCodePageItDecides_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("document");
+    // The last byte of 中 (E4 B8 AD) and of あ (E3 81 82) after an odd number of characters is a
+    // lead byte of the legacy code page; in UTF-8 it leads nothing, and the lone LF or CR after
+    // it becomes CR LF.
+    QTest::newRow("中 LF") << "zh_CN.UTF-8"_ba
+                           << "\xE4\xB8\xAD\nx"_ba
+                           << "UTF-8"_ba
+                           << "\xE4\xB8\xAD\r\nx"_ba;
+    QTest::newRow("中 CR") << "zh_CN.UTF-8"_ba
+                           << "\xE4\xB8\xAD\rx"_ba
+                           << "UTF-8"_ba
+                           << "\xE4\xB8\xAD\r\nx"_ba;
+    QTest::newRow("中文中 LF") << "zh_CN.UTF-8"_ba << kUtf8 + "\xE4\xB8\xAD\nx"
+                               << "UTF-8"_ba << kUtf8 + "\xE4\xB8\xAD\r\nx";
+    QTest::newRow("中 LF under zh_TW") << "zh_TW.UTF-8"_ba
+                                       << "\xE4\xB8\xAD\nx"_ba
+                                       << "UTF-8"_ba
+                                       << "\xE4\xB8\xAD\r\nx"_ba;
+    QTest::newRow("あ LF under ja_JP") << "ja_JP.UTF-8"_ba
+                                       << "\xE3\x81\x82\nx"_ba
+                                       << "UTF-8"_ba
+                                       << "\xE3\x81\x82\r\nx"_ba;
+    // A GBK file keeps the legacy code page, whose lead byte takes the LF after it.
+    QTest::newRow("GBK lead byte LF") << "zh_CN.UTF-8"_ba << kGbk + "\x81\nx"
+                                      << "GBK"_ba << kGbk + "\x81\nx";
+}
+
+// The first file that decides the code page is loaded by that code page's rule: its lone CR and
+// LF become CR LF unless they follow a lead byte of the code page it decided.
+void DocumentCodePageTest::firstFileIsLoadedWithTheCodePageItDecides()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, document);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop(locale.constData()));
+    window->Add(window->WriteFile(u"first.txt"_s, file));
+    QCOMPARE(window->form.RzRichEdit1->CodePage().Name(), codePage.toStdString());
+    QCOMPARE(window->Document(), document);
     CloseAndCheckDialogs(window);
 }
 

@@ -1,0 +1,292 @@
+// Tests of the code page teller: the ASCII and UTF-8 rule, legacy code pages told from small real
+// texts (short lines and close pairs among them), the preferred language, files and pieces.
+#include "document/CodePageTeller.h"
+#include "document/CodePage.h"
+#include "document/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace plenmor {
+
+void PrintTo(const ToldCodePage& told, std::ostream* out) { *out << told.name; }
+
+namespace {
+
+    struct ConverterCloser {
+        void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+    };
+
+    // The UTF-8 text in the code page; fails the test where the code page cannot hold it.
+    std::string Encode(std::string_view utf8, const char* codePage)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<UConverter, ConverterCloser> source(ucnv_open("UTF-8", &status));
+        const std::unique_ptr<UConverter, ConverterCloser> target(ucnv_open(codePage, &status));
+        ucnv_setFromUCallBack(
+            target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        std::string bytes(utf8.size() * 2 + 8, '\0');
+        char* out = bytes.data();
+        const char* in = utf8.data();
+        ucnv_convertEx(target.get(), source.get(), &out, bytes.data() + bytes.size(), &in,
+            utf8.data() + utf8.size(), nullptr, nullptr, nullptr, nullptr, true, true, &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string(codePage) + " cannot hold the text");
+        bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+        return bytes;
+    }
+
+    // Real texts of a few hundred bytes, written for these tests.
+    constexpr std::string_view kChinese
+        = "周末的早上，我和妹妹一起去公园散步。公园里的人很多，有的在跑步，有的在打太极拳，"
+          "还有几位老人坐在长椅上聊天。湖边的柳树已经发出了新芽，几只小鸟在树枝上叫个不停。"
+          "妹妹说，春天真的来了，我们下个星期再来这里放风筝吧。";
+    constexpr std::string_view kTraditional
+        = "週末的早上，我和妹妹一起去公園散步。公園裡的人很多，有的在跑步，有的在打太極拳，"
+          "還有幾位老人坐在長椅上聊天。湖邊的柳樹已經發出了新芽，幾隻小鳥在樹枝上叫個不停。"
+          "妹妹說，春天真的來了，我們下個星期再來這裡放風箏吧。";
+    constexpr std::string_view kJapanese
+        = "週末の朝、妹と一緒に近くの公園へ散歩に行きました。公園にはたくさんの人がいて、"
+          "走っている人もいれば、ベンチに座って話をしているお年寄りもいました。池のそばの"
+          "桜はもう咲き始めていて、妹は来週またお弁当を持って来ようと言いました。";
+    constexpr std::string_view kKorean
+        = "주말 아침에 나는 동생과 함께 공원으로 산책을 갔다. 공원에는 사람들이 많았는데, "
+          "달리기를 하는 사람도 있고 벤치에 앉아 이야기를 나누는 어르신들도 있었다. 호숫가의 "
+          "나무에는 벌써 새싹이 돋아 있었고, 동생은 다음 주에 다시 와서 연을 날리자고 했다.";
+    constexpr std::string_view kRussian
+        = "В субботу утром мы с сестрой пошли гулять в парк. Людей было много: одни бегали, "
+          "другие играли в шахматы, а несколько стариков сидели на скамейке и о чём-то спорили. "
+          "На деревьях у пруда уже появились первые листья, и сестра сказала, что весна наконец "
+          "пришла.";
+    constexpr std::string_view kFrench
+        = "Samedi matin, ma sœur et moi sommes allées nous promener au parc. Il y avait "
+          "beaucoup de monde : certains couraient, d’autres jouaient aux échecs, et quelques "
+          "personnes âgées bavardaient sur un banc. Près de l’étang, les arbres avaient déjà des "
+          "bourgeons, et ma sœur a dit que le printemps était enfin arrivé.";
+    constexpr std::string_view kGerman
+        = "Am Samstagmorgen sind meine Schwester und ich in den Park gegangen. Der Eintritt "
+          "zum kleinen Gewächshaus kostet jetzt 2 €, für Kinder die Hälfte. Am Teich blühten "
+          "schon die ersten Blumen, und meine Schwester meinte, dass der Frühling endlich da "
+          "sei. Nächste Woche wollen wir wiederkommen.";
+    constexpr std::string_view kCzech
+        = "V sobotu ráno jsme se sestrou šly na procházku do parku. Bylo tam hodně lidí: "
+          "někteří běhali, jiní hráli šachy a několik starších pánů sedělo na lavičce a o něčem "
+          "se přelo. Stromy u rybníka už měly první lístky a sestra řekla, že jaro konečně "
+          "přišlo.";
+    constexpr std::string_view kPolish
+        = "W sobotę rano poszłyśmy z siostrą na spacer do parku. Było tam dużo ludzi: jedni "
+          "biegali, inni grali w szachy, a kilku starszych panów siedziało na ławce i o czymś "
+          "się spierało. Drzewa nad stawem miały już pierwsze liście, a siostra powiedziała, że "
+          "wiosna wreszcie przyszła.";
+    constexpr std::string_view kGreek
+        = "Το Σάββατο το πρωί πήγαμε με την αδελφή μου βόλτα στο πάρκο. Είχε πολύ κόσμο: "
+          "άλλοι έτρεχαν, άλλοι έπαιζαν σκάκι και μερικοί ηλικιωμένοι κάθονταν σε ένα παγκάκι "
+          "και συζητούσαν. Τα δέντρα δίπλα στη λίμνη είχαν ήδη τα πρώτα φύλλα.";
+    constexpr std::string_view kTurkish
+        = "Cumartesi sabahı kız kardeşimle birlikte parka yürüyüşe gittik. Parkta çok insan "
+          "vardı: kimisi koşuyor, kimisi satranç oynuyor, birkaç yaşlı adam da bankta oturmuş "
+          "sohbet ediyordu. Gölün kenarındaki ağaçlarda ilk yapraklar çıkmıştı.";
+
+    struct TellCase {
+        const char* what;
+        std::string_view text; // UTF-8
+        const char* encodedIn;
+        const char* told;
+        const char* preferredLanguage = "";
+    };
+
+    void PrintTo(const TellCase& item, std::ostream* out) { *out << item.what; }
+
+    class TellLegacy : public ::testing::TestWithParam<TellCase> { };
+
+    TEST_P(TellLegacy, TellsTheCodePageTheTextIsIn)
+    {
+        const TellCase& item = GetParam();
+        const ToldCodePage told
+            = TellCodePage(Encode(item.text, item.encodedIn), item.preferredLanguage);
+        EXPECT_EQ(told, (ToldCodePage { ToldCodePage::Kind::Legacy, item.told }));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Paragraphs, TellLegacy,
+        ::testing::Values(TellCase { "Chinese in GBK", kChinese, "GBK", "GBK" },
+            TellCase { "traditional Chinese in Big5", kTraditional, "Big5", "Big5" },
+            TellCase { "Japanese in Shift_JIS", kJapanese, "Shift_JIS", "Shift_JIS" },
+            TellCase { "Japanese in EUC-JP", kJapanese, "EUC-JP", "EUC-JP" },
+            TellCase { "Korean in EUC-KR", kKorean, "EUC-KR", "EUC-KR" },
+            TellCase { "Russian in windows-1251", kRussian, "windows-1251", "windows-1251" },
+            TellCase { "Russian in KOI8-R", kRussian, "KOI8-R", "KOI8-R" },
+            TellCase { "Russian in ISO-8859-5", kRussian, "ISO-8859-5", "ISO-8859-5" },
+            TellCase { "Russian in IBM866", kRussian, "IBM866", "IBM866" },
+            TellCase { "French in windows-1252", kFrench, "windows-1252", "windows-1252" },
+            TellCase {
+                "German with a euro sign in ISO-8859-15", kGerman, "ISO-8859-15", "ISO-8859-15" },
+            TellCase { "Czech in windows-1250", kCzech, "windows-1250", "windows-1250" },
+            TellCase { "Polish in ISO-8859-2", kPolish, "ISO-8859-2", "ISO-8859-2" },
+            TellCase { "Greek in windows-1253", kGreek, "windows-1253", "windows-1253" },
+            TellCase { "Turkish in windows-1254", kTurkish, "windows-1254", "windows-1254" }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    // A text in one of two code pages that detectors confuse, told as the one it is in.
+    INSTANTIATE_TEST_SUITE_P(ClosePairs, TellLegacy,
+        ::testing::Values(TellCase { "simplified Chinese in Big5's rival GBK", kChinese, "GBK",
+                              "GBK", "zh_TW.UTF-8" },
+            TellCase { "traditional Chinese in GBK's rival Big5", kTraditional, "Big5", "Big5",
+                "zh_CN.UTF-8" },
+            TellCase { "French in windows-1252, not windows-1250", kFrench, "windows-1252",
+                "windows-1252", "cs_CZ.UTF-8" },
+            TellCase { "Czech in windows-1250, not windows-1252", kCzech, "windows-1250",
+                "windows-1250", "fr_FR.UTF-8" },
+            TellCase { "Russian in KOI8-R, not windows-1251", kRussian, "KOI8-R", "KOI8-R",
+                "ru_RU.UTF-8" },
+            TellCase { "Korean in EUC-KR, not GBK", kKorean, "EUC-KR", "EUC-KR", "zh_CN.UTF-8" },
+            TellCase { "Korean with a syllable EUC-KR lacks in windows-949",
+                "똠방각하는 오래된 소설의 제목이다", "windows-949", "windows-949" }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    // Short texts, where a detector alone often names an 8-bit code page for CJK text.
+    INSTANTIATE_TEST_SUITE_P(ShortTexts, TellLegacy,
+        ::testing::Values(TellCase { "two characters in GBK", "中文", "GBK", "GBK" },
+            TellCase {
+                "a title line in GBK", "第一章 老街上的茶馆和开了三十年的王师傅", "GBK", "GBK" },
+            TellCase { "a short line in Big5", "我們學校後面有一座小山", "Big5", "Big5" },
+            TellCase { "a title line in Shift_JIS", "第一話 小さな駅と古い待合室のストーブ",
+                "Shift_JIS", "Shift_JIS" },
+            TellCase {
+                "a title line in EUC-KR", "제1장 할머니의 부엌과 대나무 숲", "EUC-KR", "EUC-KR" },
+            TellCase { "a title line in windows-1251", "Глава первая. Дом у реки", "windows-1251",
+                "windows-1251" },
+            TellCase { "a title line in KOI8-R", "Глава первая. Дом у реки", "KOI8-R", "KOI8-R" },
+            TellCase { "a title line in windows-1252", "Chapitre premier : le marché",
+                "windows-1252", "windows-1252" },
+            TellCase { "a Polish line whose l-stroke and the letter after it read as Big5",
+                "Rano wszyscy długo spali w namiocie", "windows-1250", "windows-1250" },
+            TellCase {
+                "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    // Text that fits several code pages about equally is told as the preferred language's.
+    INSTANTIATE_TEST_SUITE_P(PreferredLanguage, TellLegacy,
+        ::testing::Values(TellCase { "Hangul without spaces under ko", "한국어", "EUC-KR", "EUC-KR",
+                              "ko_KR.UTF-8" },
+            TellCase { "the same bytes under zh_CN", "한국어", "EUC-KR", "GBK", "zh_CN.UTF-8" },
+            TellCase { "windows-1252 text under tr, which reads it alike", "Müller à Zürich",
+                "windows-1252", "windows-1254", "tr" },
+            TellCase { "windows-1252 text under de", "Müller à Zürich", "windows-1252",
+                "windows-1252", "de_DE.UTF-8" }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    TEST(TellLegacy, TellsATextWithABrokenByteAsTheCodePageOfTheRest)
+    {
+        std::string bytes = Encode(kChinese, "GBK");
+        bytes[bytes.size() / 2] = '\xFF';
+        // GB18030 reads every GBK text as GBK does.
+        const std::string told = TellCodePage(bytes).name;
+        EXPECT_TRUE(told == "GBK" || told == "GB18030") << told;
+    }
+
+    TEST(TellLegacy, TellsOnlyNamesTheCodePagesKnow)
+    {
+        for (const std::string_view name : TellableCodePages()) {
+            EXPECT_NO_THROW(CodePage::FromName(name)) << name;
+            UErrorCode status = U_ZERO_ERROR;
+            const std::unique_ptr<UConverter, ConverterCloser> converter(
+                ucnv_open(std::string(name).c_str(), &status));
+            EXPECT_TRUE(U_SUCCESS(status)) << name;
+        }
+    }
+
+    struct KindCase {
+        const char* what;
+        std::string bytes;
+        ToldCodePage told;
+    };
+
+    void PrintTo(const KindCase& item, std::ostream* out) { *out << item.what; }
+
+    const ToldCodePage kAscii { ToldCodePage::Kind::Ascii, "ASCII" };
+    const ToldCodePage kUtf8 { ToldCodePage::Kind::Utf8, "UTF-8" };
+    const ToldCodePage kGbk { ToldCodePage::Kind::Legacy, "GBK" };
+    const ToldCodePage kNotUtf8 { ToldCodePage::Kind::Legacy, "" };
+
+    class TellKind : public ::testing::TestWithParam<KindCase> { };
+
+    // The name of a legacy code page is not looked at where the case gives none.
+    void ExpectTold(const ToldCodePage& told, const ToldCodePage& expected)
+    {
+        if (expected.kind == ToldCodePage::Kind::Legacy && expected.name.empty())
+            EXPECT_EQ(told.kind, expected.kind) << told.name;
+        else
+            EXPECT_EQ(told, expected);
+    }
+
+    TEST_P(TellKind, TellsAsciiAndUtf8ByTheirRule)
+    {
+        ExpectTold(TellCodePage(GetParam().bytes), GetParam().told);
+    }
+
+    // The whole text counts for UTF-8, up to its first NUL; the sample for a legacy code page
+    // keeps some ASCII before the first byte above 0x7F, however far in it lies.
+    TEST_P(TellKind, TellsTheSameGivenAPieceAtATime)
+    {
+        CodePageTelling telling;
+        for (std::size_t at = 0; at < GetParam().bytes.size(); at += 4093) {
+            if (!telling.Take(std::string_view(GetParam().bytes).substr(at, 4093)))
+                break;
+        }
+        ExpectTold(telling.Told(), GetParam().told);
+    }
+
+    const std::string kGbkChinese = Encode(kChinese, "GBK");
+    const std::string kUtf8Chinese(kChinese);
+    const std::string kLongAscii(70000, 'a');
+
+    INSTANTIATE_TEST_SUITE_P(Kinds, TellKind,
+        ::testing::Values(KindCase { "empty", "", kAscii },
+            KindCase { "plain ASCII", "plain text\r\n", kAscii },
+            KindCase { "UTF-8 Chinese", kUtf8Chinese, kUtf8 },
+            KindCase { "a four-byte UTF-8 character", "\xF0\x9F\x98\x80", kUtf8 },
+            KindCase { "a UTF-8 sequence cut at the end", kUtf8Chinese.substr(0, 4), kNotUtf8 },
+            KindCase { "an overlong UTF-8 form", "a\xC0\xAF", kNotUtf8 },
+            KindCase { "a UTF-8 surrogate", "a\xED\xA0\x80", kNotUtf8 },
+            KindCase { "a UTF-8 form above U+10FFFF", "a\xF4\x90\x80\x80", kNotUtf8 },
+            KindCase { "GBK after a NUL", "ascii" + std::string(1, '\0') + kGbkChinese, kAscii },
+            KindCase { "GBK after UTF-8 and a NUL",
+                kUtf8Chinese + std::string(1, '\0') + kGbkChinese, kUtf8 },
+            KindCase { "GBK after 70000 ASCII bytes", kLongAscii + kGbkChinese, kGbk },
+            KindCase { "GBK after 70000 UTF-8 bytes",
+                kUtf8Chinese.substr(0, 3) + kLongAscii + kGbkChinese, kGbk },
+            KindCase { "UTF-8 after 70000 ASCII bytes", kLongAscii + kUtf8Chinese, kUtf8 }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    TEST(TellFileCodePage, TellsWhatTheTextTells)
+    {
+        const testing::ScratchFolder folder;
+        const std::string path = folder.PathOf("text.txt");
+        for (const KindCase& item :
+            { KindCase { "GBK after ASCII", kLongAscii + kGbkChinese, kGbk },
+                KindCase { "UTF-8 after ASCII", kLongAscii + kUtf8Chinese, kUtf8 },
+                KindCase {
+                    "GBK after a NUL", "a" + std::string(1, '\0') + kGbkChinese, kAscii } }) {
+            testing::WriteFile(path, item.bytes);
+            EXPECT_EQ(TellFileCodePage(path), std::optional<ToldCodePage>(item.told)) << item.what;
+        }
+    }
+
+    TEST(TellFileCodePage, TellsNothingForAFileThatCannotBeRead)
+    {
+        const testing::ScratchFolder folder;
+        const std::string fifo = folder.PathOf("fifo.txt");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        for (const std::string& path : { folder.PathOf("missing.txt"), folder.Path(), fifo })
+            EXPECT_EQ(TellFileCodePage(path), std::nullopt) << path;
+    }
+
+} // namespace
+} // namespace plenmor
