@@ -117,11 +117,16 @@ void TForm1::SetTabOrder()
     setTabOrder(RzBitBtn3, RzRichEdit1);
 }
 
+// A click is emitted from Qt's own code: the handlers' failures end in the error box before they
+// could unwind through it.
 void TForm1::BindEvents()
 {
-    connect(RzBitBtn1, &QAbstractButton::clicked, this, [this] { RzBitBtn1Click(RzBitBtn1); });
-    connect(RzBitBtn2, &QAbstractButton::clicked, this, [this] { RzBitBtn2Click(RzBitBtn2); });
-    connect(RzBitBtn3, &QAbstractButton::clicked, this, [this] { RzBitBtn3Click(RzBitBtn3); });
+    connect(RzBitBtn1, &QAbstractButton::clicked, this,
+        [this] { Application->RunCommand([this] { RzBitBtn1Click(RzBitBtn1); }); });
+    connect(RzBitBtn2, &QAbstractButton::clicked, this,
+        [this] { Application->RunCommand([this] { RzBitBtn2Click(RzBitBtn2); }); });
+    connect(RzBitBtn3, &QAbstractButton::clicked, this,
+        [this] { Application->RunCommand([this] { RzBitBtn3Click(RzBitBtn3); }); });
 }
 
 void TForm1::RzBitBtn1Click(QObject*)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Measures plenmor-join against cat and gawk, its peak memory (also on a join of about 2 GB), and
-# the in-memory throughput of adding text against memcpy, all in one run; checks the joined
-# bytes against an independent reference and prints the ratios with their targets.
+# Measures plenmor-join against cat and gawk, its peak memory (also on a join of about 2 GB), its
+# conversion of a large GBK file to UTF-8 against iconv, and the in-memory throughput of adding
+# text against memcpy, all in one run; checks the joined bytes against an independent reference
+# (and the converted ones against iconv's) and prints the ratios with their targets.
 #
 # Usage: bench/run.sh [BUILD_FOLDER]   (default: build/ at the top of the repository)
 # Environment: RUNS (timed runs of each command, default 5), FILES and TOTAL_MB (the generated
 # data, default 200 files, about 500 MB), BIG_COPIES (the big join adds the whole set this many
-# times, default 4; 0 leaves it out), BENCH_DATA (where data and outputs go, default bench/data/,
+# times, default 4; 0 leaves it out), GBK_MB (the size of the GBK file converted, default 200),
+# BENCH_DATA (where data and outputs go, default bench/data/,
 # which git ignores), JOIN (another plenmor-join to time, such as an older build).
 set -euo pipefail
 
@@ -42,7 +44,8 @@ input_bytes=$(cat "${files[@]}" | wc -c)
 measure() { # TARGET COMMAND...
     local target=$1
     shift
-    rm -f "$output/cat.txt" "$output/join.txt" "$output/join-o.txt"
+    rm -f "$output/cat.txt" "$output/join.txt" "$output/join-o.txt" "$output/iconv.txt" \
+        "$output/convert.txt"
     sync
     local start end
     start=$(date +%s%N)
@@ -61,9 +64,15 @@ seconds() { awk -v us="$1" 'BEGIN { printf "%.3f s", us / 1e6 }'; }
 # gawk's own way of rewriting every break as CR LF, for comparison (it knows no lead bytes).
 awk_program='BEGIN { RS = "\r\n|\r|\n"; ORS = "\r\n" } 1'
 
+# The large GBK file converted to UTF-8, by iconv and by the joiner.
+gbk_file=$data/gbk/gbk.txt
+python3 "$here/make_gbk_data.py" --mb "${GBK_MB:-200}" "$data/gbk"
+cat "$gbk_file" >/dev/null
+
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
 cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
-cat_null_wall=() null_wall=() awk_wall=() cat_sync_wall=()
+cat_null_wall=() null_wall=() awk_wall=() cat_sync_wall=() convert_join_wall=() cat_gbk_wall=()
+iconv_wall=() iconv_cpu=() convert_wall=() convert_cpu=()
 for ((run = 1; run <= runs; ++run)); do
     measure "$output/cat.txt" cat "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
@@ -89,6 +98,23 @@ for ((run = 1; run <= runs; ++run)); do
     measure "$output/join.txt" gawk "$awk_program" "${files[@]}" >"$output/run.txt"
     read -r w c <"$output/run.txt"
     awk_wall+=("$w")
+    # --convert on a file that needs no conversion (real GBK text in a GBK join) must keep the
+    # joiner's speed: beside cat of the same file. (The generated files above are random byte
+    # pairs, which the teller rightly does not tell as GBK.)
+    measure "$output/cat.txt" cat "$gbk_file" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    cat_gbk_wall+=("$w")
+    measure "$output/join.txt" "$join" --code-page GBK --convert "$gbk_file" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    convert_join_wall+=("$w")
+    # Converting the large GBK file to UTF-8, joining included, beside iconv alone.
+    measure "$output/iconv.txt" iconv -f GBK -t UTF-8 "$gbk_file" >"$output/run.txt"
+    read -r w c <"$output/run.txt"
+    iconv_wall+=("$w") iconv_cpu+=("$c")
+    measure "$output/convert.txt" "$join" --code-page UTF-8 --convert "$gbk_file" \
+        >"$output/run.txt" 2>"$output/convert-warnings.txt"
+    read -r w c <"$output/run.txt"
+    convert_wall+=("$w") convert_cpu+=("$c")
 done
 cat_time=$(median "${cat_wall[@]}")
 join_time=$(median "${join_wall[@]}")
@@ -97,6 +123,20 @@ cat_sync_time=$(median "${cat_sync_wall[@]}")
 cat_null_time=$(median "${cat_null_wall[@]}")
 join_null_time=$(median "${null_wall[@]}")
 awk_time=$(median "${awk_wall[@]}")
+convert_join_time=$(median "${convert_join_wall[@]}")
+cat_gbk_time=$(median "${cat_gbk_wall[@]}")
+iconv_time=$(median "${iconv_wall[@]}")
+iconv_cpu_time=$(median "${iconv_cpu[@]}")
+convert_time=$(median "${convert_wall[@]}")
+convert_cpu_time=$(median "${convert_cpu[@]}")
+gbk_bytes=$(stat -c %s "$gbk_file")
+
+# The converted bytes against iconv's: the file has CR LF breaks only, so joining changes nothing.
+converted_identical=yes
+"$join" --code-page UTF-8 --convert -o "$output/convert.txt" "$gbk_file" 2>/dev/null
+iconv -f GBK -t UTF-8 "$gbk_file" >"$output/iconv.txt"
+cmp "$output/convert.txt" "$output/iconv.txt" >&2 || converted_identical=no
+rm -f "$output/convert.txt" "$output/iconv.txt"
 cat_cpu_time=$(median "${cat_cpu[@]}")
 join_cpu_time=$(median "${join_cpu[@]}")
 
@@ -162,6 +202,9 @@ sync_ratio=$(ratio "$cat_sync_time" "$cat_time")
 file_sync_ratio=$(ratio "$join_file_time" "$cat_sync_time")
 null_ratio=$(ratio "$join_null_time" "$cat_null_time")
 awk_ratio=$(ratio "$join_time" "$awk_time")
+convert_join_ratio=$(ratio "$convert_join_time" "$cat_gbk_time")
+convert_ratio=$(ratio "$convert_time" "$iconv_time")
+convert_cpu_ratio=$(ratio "$convert_cpu_time" "$iconv_cpu_time")
 peak_mb=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
 big_peak_mb=$big_peak_kib
 [ "$big_peak_kib" = none ] || big_peak_mb=$(awk -v k="$big_peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
@@ -196,6 +239,12 @@ echo "  cat > file, then fsync:   $(seconds "$cat_sync_time") (${cat_sync_wall[*
 echo "  cat > /dev/null:          $(seconds "$cat_null_time") (${cat_null_wall[*]})"
 echo "  plenmor-join > /dev/null: $(seconds "$join_null_time") (${null_wall[*]})"
 echo "  gawk > file:              $(seconds "$awk_time") (${awk_wall[*]})"
+echo "the GBK file ($gbk_bytes bytes) in a GBK join, nothing to convert:"
+echo "  cat > file:               $(seconds "$cat_gbk_time") (${cat_gbk_wall[*]})"
+echo "  plenmor-join --convert:   $(seconds "$convert_join_time") (${convert_join_wall[*]})"
+echo "converting it to UTF-8:"
+echo "  iconv > file:             $(seconds "$iconv_time") [$(seconds "$iconv_cpu_time")] (${iconv_wall[*]})"
+echo "  plenmor-join --convert:   $(seconds "$convert_time") [$(seconds "$convert_cpu_time")] (${convert_wall[*]})"
 echo "peak memory:               $peak_kib KiB for $output_bytes output bytes"
 echo "peak memory, big join:     $big_peak_kib KiB for $big_bytes output bytes"
 echo
@@ -207,6 +256,10 @@ row "  cat > file + fsync time / cat > file time" "$sync_ratio" none "-"
 row "  plenmor-join -o file / cat > file + fsync" "$file_sync_ratio" none "-"
 row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 2
 row "plenmor-join > file time / gawk > file time" "$awk_ratio" none "-"
+row "GBK in a GBK join: --convert / cat, same file" "$convert_join_ratio" le 1.5
+row "GBK to UTF-8: plenmor-join --convert / iconv" "$convert_ratio" le 1
+row "  the same in processor time (user + system)" "$convert_cpu_ratio" none "-"
+row "converted output identical to iconv's" "$converted_identical" is yes
 row "peak memory (MB), 500 MB join" "$peak_mb" le 64
 row "peak memory (MB), 2 GB join" "$big_peak_mb" le 64
 row "normalise+append / memcpy, ASCII, one 64 MB" "$ascii_ratio" ge 0.25

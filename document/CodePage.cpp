@@ -96,6 +96,7 @@ namespace {
     struct Lookup {
         Ranges ranges;
         int rangeCount;
+        std::string_view family;
     };
 
     std::optional<Lookup> LookUp(std::string_view name)
@@ -105,17 +106,19 @@ namespace {
             if (!folded.empty()
                 && std::find(family.names.begin(), family.names.end(), folded)
                     != family.names.end())
-                return Lookup { family.ranges, family.rangeCount };
+                return Lookup { family.ranges, family.rangeCount, family.names[0] };
         }
         if (IsSingleByteName(folded))
-            return Lookup { { kNoRange, kNoRange }, 0 };
+            return Lookup { { kNoRange, kNoRange }, 0, {} };
         return std::nullopt;
     }
 
 } // namespace
 
-CodePage::CodePage(std::string name, std::array<ByteRange, 2> ranges, int rangeCount)
+CodePage::CodePage(
+    std::string name, std::array<ByteRange, 2> ranges, int rangeCount, std::string_view family)
     : name(std::move(name))
+    , family(family)
     , ranges(ranges)
     , rangeCount(rangeCount)
 {
@@ -126,7 +129,7 @@ CodePage CodePage::FromName(std::string_view name)
     const std::optional<Lookup> found = LookUp(name);
     if (!found)
         throw std::invalid_argument("unknown code page '" + std::string(name) + "'");
-    return CodePage(std::string(name), found->ranges, found->rangeCount);
+    return CodePage(std::string(name), found->ranges, found->rangeCount, found->family);
 }
 
 CodePage CodePage::FromLocale()
@@ -136,12 +139,12 @@ CodePage CodePage::FromLocale()
     const std::optional<Lookup> found = LookUp(name);
     if (!found)
         return SingleByte(name);
-    return CodePage(name, found->ranges, found->rangeCount);
+    return CodePage(name, found->ranges, found->rangeCount, found->family);
 }
 
 CodePage CodePage::SingleByte(std::string name)
 {
-    return CodePage(std::move(name), { kNoRange, kNoRange }, 0);
+    return CodePage(std::move(name), { kNoRange, kNoRange }, 0, {});
 }
 
 bool CodePage::IsUtf8() const { return FoldName(name) == "UTF8"; }

@@ -39,6 +39,9 @@ public:
     // Whether this is UTF-8, by any of its names ("UTF-8", "utf8", ...).
     bool IsUtf8() const;
     int LeadRangeCount() const noexcept { return rangeCount; }
+    // The double-byte family the code page belongs to, by its first name ("GBK" for GB2312, GBK
+    // and GB18030; "BIG5", "EUCKR", "SHIFTJIS"); empty for a code page without lead bytes.
+    std::string_view FamilyName() const noexcept { return family; }
     const ByteRange& LeadRange(int index) const noexcept { return ranges[index]; }
 
     bool IsLeadByte(unsigned char byte) const noexcept
@@ -69,9 +72,11 @@ public:
     std::size_t LastCharacterStart(std::string_view bytes) const noexcept;
 
 private:
-    CodePage(std::string name, std::array<ByteRange, 2> ranges, int rangeCount);
+    CodePage(
+        std::string name, std::array<ByteRange, 2> ranges, int rangeCount, std::string_view family);
 
     std::string name;
+    std::string_view family; // static text
     std::array<ByteRange, 2> ranges;
     int rangeCount; // invariant: 0 <= rangeCount <= 2; ranges[0..rangeCount) are in use
 };

@@ -1,6 +1,7 @@
 // Joining files as the add command does, written out piece by piece instead of held in memory.
 #include "JoinStream.h"
 
+#include "FileConversion.h"
 #include "FileReading.h"
 #include "TextOperations.h"
 
@@ -16,7 +17,8 @@ namespace {
 } // namespace
 
 JoinStream::JoinStream(const CodePage& codePage, ByteWriter write, std::size_t readSize)
-    : normalizer(codePage, readSize)
+    : codePageName(codePage.Name())
+    , normalizer(codePage, readSize)
     , write(std::move(write))
 {
 }
@@ -49,14 +51,13 @@ void JoinStream::Write(const char* bytes, std::size_t size)
 // without its final CR LF. Whether the text ends with one is known only at its end, so the last
 // two bytes of each piece wait, and go out in front of the next piece (in its head room) or at
 // the end unless they are that final CR LF.
-void JoinStream::Add(const std::string& fileName)
+void JoinStream::AddText(const Normalization& normalize)
 {
-    const detail::FileHandle file = detail::OpenForLoading(fileName);
     const Form form = FormOfNextFile();
     bool anyText = false;
     char held[2];
     std::size_t heldCount = 0;
-    normalizer.NormalizeFile(file, fileName, [&](char* piece, std::size_t size) {
+    normalize([&](char* piece, std::size_t size) {
         if (size == 0)
             return;
         if (form != Form::LinesPrecededByBreaks) {
@@ -78,6 +79,28 @@ void JoinStream::Add(const std::string& fileName)
         Write(kLineBreak.data(), kLineBreak.size());
     if (form == Form::LinesPrecededByBreaks && std::string_view(held, heldCount) != kLineBreak)
         Write(held, heldCount);
+}
+
+void JoinStream::Add(const std::string& fileName)
+{
+    const detail::FileHandle file = detail::OpenForLoading(fileName);
+    AddText([&](const StreamingNormalizer::PieceReceiver& receive) {
+        normalizer.NormalizeFile(file, fileName, receive);
+    });
+}
+
+ConversionCounts JoinStream::AddConverted(
+    const std::string& fileName, std::string_view sourceCodePage)
+{
+    const detail::FileHandle file = detail::OpenForLoading(fileName);
+    detail::ConvertingReader reader(
+        file, fileName, sourceCodePage, codePageName, normalizer.ReadSize());
+    AddText([&](const StreamingNormalizer::PieceReceiver& receive) {
+        normalizer.Normalize(
+            [&](char* destination, std::size_t size) { return reader.Read(destination, size); },
+            receive);
+    });
+    return reader.Counts();
 }
 
 } // namespace plenmor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CodePage.h"
+#include "CodePageConverter.h"
 #include "StreamingNormalizer.h"
 
 #include <functional>
@@ -35,12 +36,23 @@ public:
     // writing what was read before; `write` fails as it fails.
     void Add(const std::string& fileName);
 
+    // Adds the file as Add does, its text first converted from `sourceCodePage` to the join's
+    // code page as it is read (see detail::ConvertingReader). Gives what the conversion met.
+    // Throws std::invalid_argument when ICU cannot convert between the code pages, before
+    // anything is written.
+    ConversionCounts AddConverted(const std::string& fileName, std::string_view sourceCodePage);
+
 private:
     enum class Form { Load, LinesFollowedByBreaks, LinesPrecededByBreaks };
 
+    // Hands the pieces of a file's normalised text to the receiver it is given.
+    using Normalization = std::function<void(const StreamingNormalizer::PieceReceiver&)>;
+
+    void AddText(const Normalization& normalize);
     Form FormOfNextFile() const;
     void Write(const char* bytes, std::size_t size);
 
+    std::string codePageName;
     StreamingNormalizer normalizer;
     ByteWriter write;
     bool empty = true;

@@ -41,16 +41,26 @@ StreamingNormalizer::StreamingNormalizer(const CodePage& codePage, std::size_t r
 void StreamingNormalizer::NormalizeFile(
     const detail::FileHandle& file, const std::string& fileName, const PieceReceiver& receive)
 {
+    std::size_t remaining = detail::FileSize(file); // what the file may still give
+    Normalize(
+        [&](char* destination, std::size_t size) {
+            const std::size_t got = remaining == 0
+                ? 0
+                : detail::ReadSome(file, destination, std::min(size, remaining), fileName);
+            remaining -= got;
+            return got;
+        },
+        receive);
+}
+
+void StreamingNormalizer::Normalize(const ByteSource& read, const PieceReceiver& receive)
+{
     char* const piece = output.get() + kHeadRoom;
     detail::LineBreakCarry carry;
-    std::size_t remaining = detail::FileSize(file); // what the file may still give
     std::size_t waiting = 0; // bytes at the input's start not yet normalised
     bool atEnd = false;
     while (!atEnd) {
-        const std::size_t got = remaining == 0 ? 0
-                                               : detail::ReadSome(file, input.get() + waiting,
-                                                   std::min(readSize, remaining), fileName);
-        remaining -= got;
+        const std::size_t got = read(input.get() + waiting, readSize);
         std::size_t available = waiting + got;
         atEnd = got == 0;
         // The text ends at the first NUL; nothing after it is read.

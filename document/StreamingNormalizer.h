@@ -28,6 +28,10 @@ public:
 
     using PieceReceiver = std::function<void(char* piece, std::size_t size)>;
 
+    // Fills up to `size` bytes at `destination` with the next bytes of a text, and gives how
+    // many; 0 once the text has ended.
+    using ByteSource = std::function<std::size_t(char* destination, std::size_t size)>;
+
     explicit StreamingNormalizer(const CodePage& codePage, std::size_t readSize = kDefaultReadSize);
 
     // Reads the open file from its start up to its first NUL byte, and no further than the size
@@ -35,6 +39,14 @@ public:
     // pieces may be empty). Fails with "Cannot open file %s" when reading fails.
     void NormalizeFile(
         const detail::FileHandle& file, const std::string& fileName, const PieceReceiver& receive);
+
+    // Normalises the text `read` gives, up to its first NUL byte, as NormalizeFile does a file's:
+    // the text of a file converted on the way in. `read` is asked for at most the read size at a
+    // time and is not asked again once it has given 0 or a NUL byte.
+    void Normalize(const ByteSource& read, const PieceReceiver& receive);
+
+    // How much `read` is asked for at a time.
+    std::size_t ReadSize() const noexcept { return readSize; }
 
 private:
     CodePage codePage;

@@ -138,16 +138,23 @@ void detail::ReplaceWithNormalized(TextArea& area, std::string&& bytes, const Co
     ReplaceNormalized(area, bytes, &bytes, codePage);
 }
 
+void detail::AddByRule(
+    TextArea& document, TextArea& buffer, const std::function<void(TextArea&)>& load)
+{
+    if (ReadText(document).empty()) {
+        load(document);
+        return;
+    }
+    load(buffer);
+    AppendLines(document, buffer);
+    ClearText(buffer);
+}
+
 void AddTextFile(
     TextArea& document, TextArea& buffer, const std::string& fileName, const CodePage& codePage)
 {
-    if (ReadText(document).empty()) {
-        LoadTextFile(document, fileName, codePage);
-        return;
-    }
-    LoadTextFile(buffer, fileName, codePage);
-    AppendLines(document, buffer);
-    ClearText(buffer);
+    detail::AddByRule(
+        document, buffer, [&](TextArea& area) { LoadTextFile(area, fileName, codePage); });
 }
 
 } // namespace plenmor

@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "TextArea.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,5 +58,13 @@ void ClearText(TextArea& area);
 // the buffer, the buffer's lines are appended to the document and the buffer is emptied.
 void AddTextFile(
     TextArea& document, TextArea& buffer, const std::string& fileName, const CodePage& codePage);
+
+namespace detail {
+    // The add command's rule around a loading step: `load` fills the area it is given (the
+    // document while that is empty, else the buffer, whose lines are then appended to the
+    // document and which is emptied again).
+    void AddByRule(
+        TextArea& document, TextArea& buffer, const std::function<void(TextArea&)>& load);
+} // namespace detail
 
 } // namespace plenmor

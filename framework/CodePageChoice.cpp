@@ -137,10 +137,12 @@ bool SameLeadBytes(const plenmor::CodePage& first, const plenmor::CodePage& seco
 
 } // namespace
 
-CodePageChoice::CodePageChoice(std::vector<plenmor::CodePage> candidates, State state)
+CodePageChoice::CodePageChoice(
+    std::vector<plenmor::CodePage> candidates, State state, std::string localeName)
     : candidates(std::move(candidates))
     , current(this->candidates.back())
     , state(state)
+    , localeName(std::move(localeName))
 {
 }
 
@@ -149,10 +151,10 @@ CodePageChoice CodePageChoice::ForLocale(
 {
     if (!localeCodePage.IsUtf8())
         return CodePageChoice({ localeCodePage }, State::Fixed);
-    const std::optional<plenmor::CodePage> legacy = LegacyCodePageOf(localeName);
-    if (!legacy)
-        return CodePageChoice({ localeCodePage }, State::Fixed);
-    return CodePageChoice({ localeCodePage, *legacy }, State::Open);
+    std::vector<plenmor::CodePage> candidates { localeCodePage };
+    if (const std::optional<plenmor::CodePage> legacy = LegacyCodePageOf(localeName))
+        candidates.push_back(InDocument(*legacy));
+    return CodePageChoice(std::move(candidates), State::Open, std::string(localeName));
 }
 
 CodePageChoice CodePageChoice::FixedTo(plenmor::CodePage codePage)
@@ -179,28 +181,40 @@ std::optional<plenmor::CodePage> CodePageChoice::LegacyCodePageOf(std::string_vi
     return plenmor::CodePage::FromName(found->codePage);
 }
 
+plenmor::CodePage CodePageChoice::InDocument(const plenmor::CodePage& codePage)
+{
+    static const plenmor::CodePage gbk = plenmor::CodePage::FromName("GBK");
+    return SameCodePage(codePage, gbk) ? plenmor::CodePage::FromName("GB18030") : codePage;
+}
+
 bool CodePageChoice::NoteFileBytes(std::string_view bytes)
 {
-    return IsOpen() && NoteTextKind(KindOfText(bytes));
+    return IsOpen() && NoteToldCodePage(plenmor::TellCodePage(bytes, localeName));
 }
 
 bool CodePageChoice::NoteFile(const std::string& fileName)
 {
     if (!IsOpen())
         return false;
-    const std::optional<TextKind> kind = KindOfFile(fileName);
-    return kind && NoteTextKind(*kind);
+    const std::optional<plenmor::ToldCodePage> told
+        = plenmor::TellFileCodePage(fileName, localeName);
+    return told && NoteToldCodePage(*told);
 }
 
-bool CodePageChoice::NoteTextKind(TextKind kind)
+bool CodePageChoice::NoteToldCodePage(const plenmor::ToldCodePage& told)
 {
-    if (!IsOpen() || kind == TextKind::Ascii)
+    using Kind = plenmor::ToldCodePage::Kind;
+    if (!IsOpen() || told.kind == Kind::Ascii)
         return false;
     state = State::DecidedByText;
-    if (kind == TextKind::NotUtf8)
-        return false; // the legacy code page, current while the choice was open
-    current = candidates.front();
-    return true;
+    const plenmor::CodePage decided = told.kind == Kind::Utf8
+        ? candidates.front()
+        : InDocument(plenmor::CodePage::FromName(told.name));
+    if (told.kind == Kind::Legacy)
+        this->told = decided;
+    const bool changed = !SameCodePage(current, decided);
+    current = decided;
+    return changed;
 }
 
 bool CodePageChoice::ChooseByUser(plenmor::CodePage codePage)
@@ -232,6 +246,8 @@ std::vector<plenmor::CodePage> CodePageChoice::CommonCodePages() const
         add(plenmor::CodePage::FromName(name));
     for (const plenmor::CodePage& candidate : candidates)
         add(candidate);
+    if (told)
+        add(*told);
     add(current);
     return codePages;
 }

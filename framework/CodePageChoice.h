@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/CodePage.h"
+#include "document/CodePageTeller.h"
 #include "document/TextKind.h"
 
 #include <optional>
@@ -19,16 +20,19 @@ using plenmor::TextKind;
 // The code page of one document.
 //
 // Under a locale whose character set is not UTF-8 it is the locale's code page, fixed. Under a
-// UTF-8 locale the candidates are UTF-8 and the 8-bit code page the locale's language has on
-// Windows (GBK for Chinese of China and Singapore, Big5 for Taiwan and Hong Kong, Shift_JIS in
-// Windows' form for Japanese, windows-949 for Korean, windows-125x and windows-874 for the
-// others); a language without one keeps UTF-8 alone, fixed.
+// UTF-8 locale it follows the files: the first file whose text is not plain ASCII decides, as the
+// code page teller names it (UTF-8 when the text is valid UTF-8, else the legacy code page whose
+// reading of the bytes is the most plausible text, whatever the desktop's language; the locale's
+// language only breaks a near tie). A Chinese document that would be GBK is GB18030, which reads
+// every GBK text alike and also holds the characters GBK has no bytes for. Later files never
+// change it.
 //
-// While the choice is open (empty document, or text of ASCII alone), the code page is the legacy
-// one. The first file whose bytes tell the candidates apart decides: UTF-8 when its text is valid
-// UTF-8, the legacy code page otherwise; later files never change it. A code page the user
-// chooses fixes the choice for the document, and no file overrides it. Clearing the document
-// reopens a choice that files made.
+// While the choice is open (empty document, or text of ASCII alone), the code page is the 8-bit
+// one the locale's language has on Windows (GBK, as GB18030, for Chinese of China and Singapore,
+// Big5 for Taiwan and Hong Kong, Shift_JIS in Windows' form for Japanese, windows-949 for Korean,
+// windows-125x and windows-874 for the others), or UTF-8 for a language without one. A code page
+// the user chooses fixes the choice for the document, and no file overrides it. Clearing the
+// document reopens a choice that files made.
 class CodePageChoice {
 public:
     // The choice under the locale whose character set has `localeCodePage` and whose name is
@@ -43,12 +47,16 @@ public:
     // without one (and for "C" and "POSIX").
     static std::optional<plenmor::CodePage> LegacyCodePageOf(std::string_view localeName);
 
+    // The code page a document takes for text told in `codePage`: GB18030 for GBK, which reads
+    // GBK's bytes alike and also shows its four-byte characters; any other as it is.
+    static plenmor::CodePage InDocument(const plenmor::CodePage& codePage);
+
     const plenmor::CodePage& Current() const noexcept { return current; }
     bool IsOpen() const noexcept { return state == State::Open; }
     bool IsFixedByUser() const noexcept { return state == State::FixedByUser; }
 
-    // The code pages files choose between: UTF-8 and the legacy one, or the one fixed code page
-    // of the locale.
+    // The code pages the choice starts from: UTF-8 and the legacy one (UTF-8 alone for a
+    // language without one), or the one fixed code page of the locale.
     const std::vector<plenmor::CodePage>& Candidates() const noexcept { return candidates; }
 
     // Takes note of a file's bytes about to be added; true when Current() changed (the text
@@ -57,8 +65,8 @@ public:
     // The same for a file read by name; a file that cannot be read leaves the choice as it was
     // (the add command reports the failure). Reads nothing unless the choice is open.
     bool NoteFile(const std::string& fileName);
-    // The same for a text whose kind is known.
-    bool NoteTextKind(TextKind kind);
+    // The same for a text whose code page was told.
+    bool NoteToldCodePage(const plenmor::ToldCodePage& told);
 
     // The user's choice, which no file changes; true when the text reads otherwise now (false
     // for the current code page, even by another of its names).
@@ -68,8 +76,8 @@ public:
     void Reopen();
 
     // The code pages a user is offered: UTF-8, GBK, GB18030, Big5, Shift_JIS, windows-949,
-    // EUC-KR, windows-1252, then the candidates and the current one where they are not among
-    // those, each once.
+    // EUC-KR, windows-1252, then the candidates, the one a file's text was last told in and the
+    // current one where they are not among those, each once.
     std::vector<plenmor::CodePage> CommonCodePages() const;
 
     // Whether two code pages read bytes alike: the same converter, whatever names they go by.
@@ -83,9 +91,12 @@ private:
         FixedByUser,
     };
 
-    CodePageChoice(std::vector<plenmor::CodePage> candidates, State state);
+    CodePageChoice(
+        std::vector<plenmor::CodePage> candidates, State state, std::string localeName = {});
 
     std::vector<plenmor::CodePage> candidates; // invariant: not empty; UTF-8 first when two
     plenmor::CodePage current;
     State state;
+    std::string localeName; // its language breaks near ties between the code pages a text fits
+    std::optional<plenmor::CodePage> told; // the code page a file's text was last told in
 };

@@ -66,13 +66,10 @@ void TApplication::ShowException(const std::exception& failure)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
-    // The one place that catches the failures the user can meet: a command ends at the failing
-    // step, the user reads the message, and the loop takes the next event.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& failure) {
-        ShowException(failure);
-        // The event reached its handler; that the handler failed has been told to the user.
-        return true;
-    }
+    // Every event is a command: it ends at the failing step, the user reads the message, and the
+    // loop takes the next event. An event that failed reached its handler, and that the handler
+    // failed has been told to the user.
+    bool handled = true;
+    RunCommand([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }

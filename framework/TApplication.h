@@ -53,6 +53,21 @@ public:
     // failure's message completed by a full stop (see plenmor::WithFullStop).
     void ShowException(const std::exception& failure);
 
+    // Runs a command and ends a failure of it in the error box; whether it ended without one.
+    // Handlers that Qt calls from its own code (a button's click, a menu's action) run their
+    // commands through this, so that no failure is unwound through Qt's frames, which are not
+    // built for it: the clean-up on the way (the guards Qt keeps on the sender) would be skipped.
+    template <class Command> bool RunCommand(Command&& command)
+    {
+        try {
+            std::forward<Command>(command)();
+            return true;
+        } catch (const std::exception& failure) {
+            ShowException(failure);
+            return false;
+        }
+    }
+
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

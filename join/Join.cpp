@@ -1,7 +1,8 @@
-// The joining itself: the files checked, then added one by one and written out as they go; and
-// the code pages of files told.
+// The joining itself: the files added one by one, converted where the checks said so, and written
+// out as they go; and the code pages of files told.
 #include "Join.h"
 
+#include "document/ByteOrderMark.h"
 #include "document/FileHandle.h"
 #include "document/FileReading.h"
 #include "document/FileWriting.h"
@@ -13,38 +14,64 @@ namespace plenmor {
 
 namespace {
 
-    void AddEach(JoinStream& join, const std::vector<std::string>& fileNames)
+    std::string Counted(std::size_t count, std::string_view one, std::string_view many)
     {
-        for (const std::string& fileName : fileNames)
-            join.Add(fileName);
+        return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+    }
+
+    std::string ConvertedWarning(
+        const FileToJoin& file, const CodePage& codePage, const ConversionCounts& counts)
+    {
+        std::string warning = "warning: " + file.name + " converted from " + *file.convertFrom
+            + " to " + codePage.Name();
+        if (counts.unheld > 0) {
+            warning += "; " + Counted(counts.unheld, "character", "characters") + " that "
+                + codePage.Name() + " cannot hold became \"?\"";
+        }
+        if (counts.invalid > 0) {
+            warning += "; " + Counted(counts.invalid, "byte sequence", "byte sequences")
+                + " not valid in " + *file.convertFrom + " became \"?\"";
+        }
+        return warning;
+    }
+
+    void AddEach(JoinStream& join, const std::vector<FileToJoin>& files, const CodePage& codePage,
+        const WarningSink& warn)
+    {
+        for (const FileToJoin& file : files) {
+            if (file.convertFrom)
+                warn(ConvertedWarning(
+                    file, codePage, join.AddConverted(file.name, *file.convertFrom)));
+            else
+                join.Add(file.name);
+        }
     }
 
 } // namespace
 
-void CheckFilesToJoin(const std::vector<std::string>& fileNames)
-{
-    for (const std::string& fileName : fileNames)
-        detail::OpenForLoading(fileName);
-}
-
-void JoinFilesToFile(const std::vector<std::string>& fileNames, const CodePage& codePage,
-    const std::string& outputName)
+void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codePage,
+    const std::string& outputName, const WarningSink& warn)
 {
     detail::FileReplacement output(outputName);
     JoinStream join(codePage, [&](std::string_view bytes) { output.Write(bytes); });
-    AddEach(join, fileNames);
+    AddEach(join, files, codePage, warn);
     output.Finish();
 }
 
-void JoinFilesToStandardOutput(const std::vector<std::string>& fileNames, const CodePage& codePage)
+void JoinFilesToStandardOutput(
+    const std::vector<FileToJoin>& files, const CodePage& codePage, const WarningSink& warn)
 {
     JoinStream join(
         codePage, [](std::string_view bytes) { detail::WriteAllOrFail(STDOUT_FILENO, bytes); });
-    AddEach(join, fileNames);
+    AddEach(join, files, codePage, warn);
 }
 
 ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLanguage)
 {
+    // A UTF-16 or UTF-32 text is told by its byte-order mark: its bytes up to the first NUL
+    // would tell nothing true.
+    if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
+        return ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) };
     const detail::FileHandle file = detail::OpenForLoading(fileName);
     CodePageTelling telling;
     std::string piece(CodePageTelling::kSampleSize, '\0');
@@ -59,6 +86,9 @@ std::optional<CodePage> TellJoinCodePage(
     const std::vector<std::string>& fileNames, std::string_view preferredLanguage)
 {
     for (const std::string& fileName : fileNames) {
+        // A UTF-16 or UTF-32 file decides nothing: it is never joined as it is, only converted.
+        if (WideByteOrderMarkOfFile(fileName))
+            continue;
         const ToldCodePage told = TellFile(fileName, preferredLanguage);
         if (told.kind != ToldCodePage::Kind::Ascii)
             return CodePage::FromName(told.name);

@@ -1,6 +1,8 @@
-// The joining itself: the files checked, then added one by one and written out as they go; and
-// the code pages of files told.
+// The joining itself: the files added one by one, converted where the checks said so, and written
+// out as they go; and the code pages of files told.
 #pragma once
+
+#include "JoinChecks.h"
 
 #include "document/CodePage.h"
 #include "document/CodePageTeller.h"
@@ -12,19 +14,17 @@
 
 namespace plenmor {
 
-// Opens each file as adding it would, and closes it again: fails with "Cannot open file %s" for
-// the first that is missing, unreadable or not a regular file, before anything is written.
-void CheckFilesToJoin(const std::vector<std::string>& fileNames);
+// Joins the checked files with the add command's rule into the output file, which is replaced
+// only once every byte is written and flushed, exactly as saving replaces it (SaveTextFile).
+// After each converted file, a warning says what it was converted from, and how many characters
+// became "?". Throws TextError; the output file is then as it was.
+void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codePage,
+    const std::string& outputName, const WarningSink& warn);
 
-// Joins the files with the add command's rule into the output file, which is replaced only once
-// every byte is written and flushed, exactly as saving replaces it (SaveTextFile). Throws
-// TextError; the output file is then as it was.
-void JoinFilesToFile(const std::vector<std::string>& fileNames, const CodePage& codePage,
-    const std::string& outputName);
-
-// Joins the files to standard output as they are read. Throws TextError; what was written before
-// the failure stays written.
-void JoinFilesToStandardOutput(const std::vector<std::string>& fileNames, const CodePage& codePage);
+// Joins the checked files to standard output as they are read, with the same warnings. Throws
+// TextError; what was written before the failure stays written.
+void JoinFilesToStandardOutput(
+    const std::vector<FileToJoin>& files, const CodePage& codePage, const WarningSink& warn);
 
 // The code page of a file's text, read as adding it would read it; fails with "Cannot open
 // file %s" where adding would. `preferredLanguage` breaks near ties (a locale name).

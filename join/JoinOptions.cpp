@@ -7,7 +7,8 @@ namespace plenmor {
 
 namespace {
 
-    constexpr std::string_view kHelp = R"(Usage: plenmor-join [--code-page NAME] [-o OUTPUT] FILE...
+    constexpr std::string_view kHelp
+        = R"(Usage: plenmor-join [--code-page NAME] [--convert] [-o OUTPUT] FILE...
   or:  plenmor-join --detect FILE...
 
 Joins text files exactly as the window's add command does, one after the other, and
@@ -19,7 +20,8 @@ The joined document starts empty. Each FILE, in the order given, is read:
   - a lead byte of a double-byte character keeps the byte after it, so a CR or
     LF right after a lead byte is part of that character and not a break;
   - everything from the first NUL byte on is dropped;
-  - nothing else changes: no conversion, a byte-order mark stays as it is.
+  - nothing else changes: no conversion unless --convert is given, and a
+    byte-order mark stays as it is.
 While the document is empty, the file's text becomes the document. Otherwise the
 file's lines are appended: after a document that ends with CR LF each line is
 followed by CR LF; after one that does not, each line is preceded by CR LF and
@@ -31,7 +33,13 @@ much it joins, and it has no size limit (the window's limit of 1 GiB for a
 document does not apply here).
 
 Every FILE is checked (it must be a readable regular file) before anything is
-written. OUTPUT is replaced only when everything has succeeded: on any failure
+written. The code page of each file's text is told from its bytes; a file whose
+text is in another code page than the join's gets a warning on standard error
+naming both, and is joined byte for byte all the same. Plain ASCII text never
+gets one, nor does text that the join's code page reads alike (GBK text in a
+GB18030 join, for one). A UTF-16 or UTF-32 file (told by its byte-order mark)
+cannot be joined byte for byte: without --convert it is refused during the
+checks, with exit status 1. OUTPUT is replaced only when everything has succeeded: on any failure
 it is left as it was. Standard output is written as the files are read, so a
 failure after the checks (a file that can no longer be read, a full disk, a
 reader that went away) leaves on standard output the part of the result written
@@ -59,6 +67,14 @@ Options:
                      gets its message on standard error; the others are still
                      told, and the exit status is 1. When the code page told
                      is wrong, name the right one with --code-page.
+  --convert          convert each file whose text is in another code page,
+                     and each UTF-16 or UTF-32 file, to the join's code page
+                     before joining it; its line breaks then become CR LF
+                     as any file's do. A character the join's code page
+                     cannot hold, and a byte sequence that is no character
+                     in the file's code page, becomes "?", and a warning
+                     counts them for each file. A UTF-8 byte-order mark of a
+                     converted file is dropped.
   -o, --output OUTPUT
                      write to this file instead of standard output
   -h, --help         print this help and exit
@@ -136,7 +152,9 @@ Exit status:
 
         if (argument == "--help" || argument == "-h")
             return false;
-        if (argument == "--detect")
+        if (argument == "--convert")
+            options.convert = true;
+        else if (argument == "--detect")
             options.detect = true;
         else if (argument == "--code-page")
             SetCodePage(options, reader.Value(argument));

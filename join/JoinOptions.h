@@ -20,6 +20,7 @@ public:
 
 struct JoinOptions {
     bool showHelp = false;
+    bool convert = false; // convert files in another code page to the join's
     bool detect = false; // --detect: tell each file's code page, join nothing
     bool codePageAuto = false; // --code-page auto: the first file that tells one decides
     std::optional<CodePage> codePage; // none: the locale's, unless codePageAuto

@@ -1,8 +1,10 @@
 // plenmor-join: joins text files from the command line with the window's own add rule, or tells
 // their code pages.
 #include "Join.h"
+#include "JoinChecks.h"
 #include "JoinOptions.h"
 
+#include "document/CodePageTeller.h"
 #include "document/TextError.h"
 
 #include <clocale>
@@ -46,6 +48,11 @@ int ReportFailure(std::string_view message, const plenmor::CodePage& codePage)
     return 1;
 }
 
+void Warn(std::string_view warning)
+{
+    PrintTo(stderr, std::string(kProgramName) + ": " + std::string(warning) + "\n");
+}
+
 // The locale's name for LC_CTYPE ("zh_CN.UTF-8"), whose language breaks near ties in telling.
 std::string LocaleLanguage()
 {
@@ -74,16 +81,25 @@ int Detect(const plenmor::JoinOptions& options, const plenmor::CodePage& localeC
 // Joins the files and writes the result; nothing is written before every file has been checked.
 void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
 {
-    plenmor::CheckFilesToJoin(options.fileNames);
+    const std::string language = LocaleLanguage();
     if (options.codePageAuto) {
         if (std::optional<plenmor::CodePage> told
-            = plenmor::TellJoinCodePage(options.fileNames, LocaleLanguage()))
+            = plenmor::TellJoinCodePage(options.fileNames, language))
             codePage = *told;
     }
+    // Plain ASCII text tells nothing: every code page reads it alike.
+    const auto tell = [&](const std::string& fileName) -> std::optional<std::string> {
+        const plenmor::ToldCodePage told = plenmor::TellFile(fileName, language);
+        if (told.kind == plenmor::ToldCodePage::Kind::Ascii)
+            return std::nullopt;
+        return told.name;
+    };
+    const std::vector<plenmor::FileToJoin> files
+        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, tell, Warn);
     if (options.outputName)
-        plenmor::JoinFilesToFile(options.fileNames, codePage, *options.outputName);
+        plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
     else
-        plenmor::JoinFilesToStandardOutput(options.fileNames, codePage);
+        plenmor::JoinFilesToStandardOutput(files, codePage, Warn);
 }
 
 } // namespace
@@ -111,6 +127,8 @@ int main(int argc, char** argv)
         Run(options, codePage);
     } catch (const plenmor::TextError& error) {
         return ReportFailure(error.what(), codePage);
+    } catch (const plenmor::JoinRefusal& refusal) {
+        return ReportFailure(refusal.what(), codePage);
     } catch (const std::bad_alloc&) {
         // Memory the joiner itself asked for (file names, its two fixed buffers).
         return ReportFailure(plenmor::TextError::OutOfMemory().what(), codePage);

@@ -202,9 +202,11 @@ void ShownOffsets::KeepLinesBefore(Line line, Position start)
     }
     std::erase_if(longLines, [&](const auto& entry) { return entry.first > line; });
     if (const auto kept = longLines.find(line); kept != longLines.end()) {
-        // The units before `start` are those of the same bytes as before.
+        // The units before a checkpoint before `start` are those of the same bytes as before. One
+        // at `start` itself may be the line's old end, after a lone lead byte that the bytes now
+        // written after it (or the line joined to it) make into one character with them.
         std::erase_if(kept->second,
-            [&](const Checkpoint& checkpoint) { return checkpoint.position > start; });
+            [&](const Checkpoint& checkpoint) { return checkpoint.position >= start; });
     }
 }
 

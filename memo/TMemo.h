@@ -98,6 +98,9 @@ public:
     // The map between byte positions and offsets of the shown text, kept up to date with every
     // change; what assistive technology is told counts with it.
     ShownOffsets& OffsetMap() const { return *offsets; }
+    // The layout of the shown text, for tests that check its pieces; asking it for a piece lays
+    // the piece out as painting does.
+    MemoLayout& Layout() { return layout; }
 
     // The caret and the other end of the selection; equal when nothing is selected.
     plenmor::Position CaretPosition() const { return caret; }

@@ -12,7 +12,7 @@ packages=(
     fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
     xvfb xauth desktop-file-utils appstream groff-base
     dpkg-dev file
-    locales util-linux coreutils time
+    locales util-linux coreutils time gawk
 )
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update

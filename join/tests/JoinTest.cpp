@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -216,6 +217,7 @@ struct CommandCase {
     std::vector<std::string> arguments;
     const char* locale;
     std::string expected;
+    std::string warnings = {}; // on standard error
 };
 
 void PrintTo(const CommandCase& commandCase, std::ostream* stream) { *stream << commandCase.name; }
@@ -236,22 +238,41 @@ TEST_P(CommandLine, JoinsTheNamedFiles)
 
     const RunResult result = Run(commandCase.arguments, commandCase.locale);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, commandCase.warnings);
     EXPECT_EQ(result.standardOutput, commandCase.expected);
+}
+
+// The warning for a file told in another code page than the join's.
+std::string OtherCodePageWarning(
+    std::string_view file, std::string_view told, std::string_view join)
+{
+    return "plenmor-join: warning: " + std::string(file) + " is " + std::string(told)
+        + " text, not " + std::string(join)
+        + " as the join is; joined as it is (--convert converts it)\n";
+}
+
+// A lone 0xA0 is no GBK character: it is told as windows-1252's no-break space.
+std::string NoBreakSpaceWarning(std::string_view join)
+{
+    return OtherCodePageWarning("a", "windows-1252", join);
 }
 
 const CommandCase kCommandCases[] = {
     { "DashIsAFileName", { { "-", "dash\n" } }, { "-" }, "C", "dash\r\n" },
     { "DoubleDashEndsTheOptions", { { "-o", "oh\n" }, { "--help", "hm" } },
         { "--", "-o", "--help" }, "C", "oh\r\nhm\r\n" },
-    { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n" },
+    { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n",
+        NoBreakSpaceWarning("gbk") },
     { "CodePageByWindowsNumber", { { "a", "\xA0\n" } }, { "--code-page", "936", "a" }, "C",
-        "\xA0\n" },
-    { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n" },
-    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n" },
-    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n" },
+        "\xA0\n", NoBreakSpaceWarning("936") },
+    { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n",
+        NoBreakSpaceWarning("GBK") },
+    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n",
+        NoBreakSpaceWarning("GBK") },
+    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n",
+        NoBreakSpaceWarning("ANSI_X3.4-1968") },
     { "OptionOverridesTheLocale", { { "a", "\xA0\n" } }, { "--code-page", "UTF-8", "a" },
-        "zh_CN.GBK", "\xA0\r\n" },
+        "zh_CN.GBK", "\xA0\r\n", NoBreakSpaceWarning("UTF-8") },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, CommandLine, ::testing::ValuesIn(kCommandCases),
@@ -309,7 +330,7 @@ TEST_F(JoinFixture, HelpExplainsTheUsage)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_TRUE(result.standardOutput.starts_with("Usage: plenmor-join [--code-page NAME] "
-                                                  "[-o OUTPUT] FILE...\n"
+                                                  "[--convert] [-o OUTPUT] FILE...\n"
                                                   "  or:  plenmor-join --detect FILE...\n"))
         << result.standardOutput;
 }
@@ -364,11 +385,14 @@ TEST_F(JoinFixture, DetectReportsAFileThatCannotBeReadAndGoesOn)
 const CommandCase kAutoCases[] = {
     { "AutoTakesTheFirstTellingFilesCodePage",
         { { "a", "ascii\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
-        { "--code-page", "auto", "a", "b", "c" }, "C", "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n" },
+        { "--code-page", "auto", "a", "b", "c" }, "C", "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n",
+        OtherCodePageWarning("c", "windows-1252", "GBK") },
     { "AutoWithUtf8First",
         { { "a", kUtf8Line + "\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
         { "--code-page=auto", "a", "b", "c" }, "zh_CN.GBK",
-        kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n" },
+        kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n",
+        OtherCodePageWarning("b", "GBK", "UTF-8")
+            + OtherCodePageWarning("c", "windows-1252", "UTF-8") },
     { "AutoWithAsciiAlone", { { "a", "ascii\n" }, { "b", "more\r" } },
         { "--code-page", "auto", "a", "b" }, "C", "ascii\r\nmore\r\n" },
 };
@@ -474,5 +498,266 @@ const FailureCase kFailureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Join, Failure, ::testing::ValuesIn(kFailureCases),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Files in different code pages: warned about and joined as they are, or converted with
+// --convert; UTF-16 and UTF-32 files refused unless converted.
+
+// Simplified Chinese prose in GBK.
+const std::string kSimplifiedGbk
+    = "\xCE\xD2\xC3\xC7\xBD\xF1\xCC\xEC\xC8\xA5\xB9\xAB\xD4\xB0\xC9\xA2\xB2\xBD\xA3\xAC\xBF\xB4"
+      "\xBC\xFB\xD0\xED\xB6\xE0\xC8\xCB\xD4\xDA\xBA\xFE\xB1\xDF\xB5\xF6\xD3\xE3\xA1\xA3\xCC\xEC"
+      "\xC6\xF8\xBA\xDC\xBA\xC3\xA3\xAC\xB7\xE7\xD2\xB2\xB2\xBB\xB4\xF3\xA3\xAC\xBA\xA2\xD7\xD3"
+      "\xC3\xC7\xD4\xDA\xB2\xDD\xB5\xD8\xC9\xCF\xC5\xDC\xC0\xB4\xC5\xDC\xC8\xA5\xA3\xAC\xC0\xCF"
+      "\xC8\xCB\xD7\xF8\xD4\xDA\xB3\xA4\xD2\xCE\xC9\xCF\xC1\xC4\xCC\xEC\xA1\xA3(1)\n\xBB\xD8\xBC"
+      "\xD2\xB5\xC4\xC2\xB7\xC9\xCF\xA3\xAC\xCE\xD2\xC3\xC7\xC2\xF2\xC1\xCB\xD2\xBB\xD0\xA9\xCB"
+      "\xAE\xB9\xFB\xBA\xCD\xC3\xE6\xB0\xFC\xA3\xAC\xCD\xED\xB7\xB9\xD2\xD4\xBA\xF3\xB4\xF3\xBC"
+      "\xD2\xD2\xBB\xC6\xF0\xBF\xB4\xCA\xE9\xA1\xA3(2)\n";
+
+// The same in UTF-8.
+const std::string kSimplifiedUtf8
+    = "\xE6\x88\x91\xE4\xBB\xAC\xE4\xBB\x8A\xE5\xA4\xA9\xE5\x8E\xBB\xE5\x85\xAC\xE5\x9B\xAD\xE6"
+      "\x95\xA3\xE6\xAD\xA5\xEF\xBC\x8C\xE7\x9C\x8B\xE8\xA7\x81\xE8\xAE\xB8\xE5\xA4\x9A\xE4\xBA"
+      "\xBA\xE5\x9C\xA8\xE6\xB9\x96\xE8\xBE\xB9\xE9\x92\x93\xE9\xB1\xBC\xE3\x80\x82\xE5\xA4\xA9"
+      "\xE6\xB0\x94\xE5\xBE\x88\xE5\xA5\xBD\xEF\xBC\x8C\xE9\xA3\x8E\xE4\xB9\x9F\xE4\xB8\x8D\xE5"
+      "\xA4\xA7\xEF\xBC\x8C\xE5\xAD\xA9\xE5\xAD\x90\xE4\xBB\xAC\xE5\x9C\xA8\xE8\x8D\x89\xE5\x9C"
+      "\xB0\xE4\xB8\x8A\xE8\xB7\x91\xE6\x9D\xA5\xE8\xB7\x91\xE5\x8E\xBB\xEF\xBC\x8C\xE8\x80\x81"
+      "\xE4\xBA\xBA\xE5\x9D\x90\xE5\x9C\xA8\xE9\x95\xBF\xE6\xA4\x85\xE4\xB8\x8A\xE8\x81\x8A\xE5"
+      "\xA4\xA9\xE3\x80\x82(1)\n\xE5\x9B\x9E\xE5\xAE\xB6\xE7\x9A\x84\xE8\xB7\xAF\xE4\xB8\x8A\xEF"
+      "\xBC\x8C\xE6\x88\x91\xE4\xBB\xAC\xE4\xB9\xB0\xE4\xBA\x86\xE4\xB8\x80\xE4\xBA\x9B\xE6\xB0"
+      "\xB4\xE6\x9E\x9C\xE5\x92\x8C\xE9\x9D\xA2\xE5\x8C\x85\xEF\xBC\x8C\xE6\x99\x9A\xE9\xA5\xAD"
+      "\xE4\xBB\xA5\xE5\x90\x8E\xE5\xA4\xA7\xE5\xAE\xB6\xE4\xB8\x80\xE8\xB5\xB7\xE7\x9C\x8B\xE4"
+      "\xB9\xA6\xE3\x80\x82(2)\n";
+
+// Traditional Chinese prose in BIG5.
+const std::string kTraditionalBig5
+    = "\xA7\xDA\xAD\xCC\xA4\xB5\xA4\xD1\xA5h\xA4\xBD\xB6\xE9\xB4\xB2\xA8"
+      "B\xA1"
+      "A\xAC\xDD\xA8"
+      "\xA3\xB3\x5C\xA6h\xA4H\xA6"
+      "b\xB4\xF2\xC3\xE4\xB3\xA8\xB3\xBD\xA1"
+      "C\xA4\xD1\xAE\xF0\xAB"
+      "\xDC\xA6n\xA1"
+      "A\xAD\xB7\xA4]\xA4\xA3\xA4j\xA1"
+      "A\xAB\xC4\xA4l\xAD\xCC\xA6"
+      "b\xAF\xF3"
+      "\xA6"
+      "a\xA4W\xB6]\xA8\xD3\xB6]\xA5h\xA1"
+      "A\xA6\xD1\xA4H\xA7\xA4\xA6"
+      "b\xAA\xF8\xB4\xC8"
+      "\xA4W\xB2\xE1\xA4\xD1\xA1"
+      "C(1)\n\xA6^\xAE"
+      "a\xAA\xBA\xB8\xF4\xA4W\xA1"
+      "A\xA7\xDA\xAD"
+      "\xCC\xB6R\xA4"
+      "F\xA4@\xA8\xC7\xA4\xF4\xAAG\xA9M\xC4\xD1\xA5]\xA1"
+      "A\xB1\xDF\xB6\xBA\xA5H"
+      "\xAB\xE1\xA4j\xAE"
+      "a\xA4@\xB0_\xAC\xDD\xAE\xD1\xA1"
+      "C(2)\n";
+
+// The same in GBK.
+const std::string kTraditionalGbk
+    = "\xCE\xD2\x82\x83\xBD\xF1\xCC\xEC\xC8\xA5\xB9\xAB\x88@\xC9\xA2\xB2\xBD\xA3\xAC\xBF\xB4\xD2"
+      "\x8A\xD4S\xB6\xE0\xC8\xCB\xD4\xDA\xBA\xFE\xDF\x85\xE1\x9E\xF4~\xA1\xA3\xCC\xEC\x9A\xE2\xBA"
+      "\xDC\xBA\xC3\xA3\xAC\xEFL\xD2\xB2\xB2\xBB\xB4\xF3\xA3\xAC\xBA\xA2\xD7\xD3\x82\x83\xD4\xDA"
+      "\xB2\xDD\xB5\xD8\xC9\xCF\xC5\xDC\x81\xED\xC5\xDC\xC8\xA5\xA3\xAC\xC0\xCF\xC8\xCB\xD7\xF8"
+      "\xD4\xDA\xE9L\xD2\xCE\xC9\xCF\xC1\xC4\xCC\xEC\xA1\xA3(1)\n\xBB\xD8\xBC\xD2\xB5\xC4\xC2\xB7"
+      "\xC9\xCF\xA3\xAC\xCE\xD2\x82\x83\xD9I\xC1\xCB\xD2\xBB\xD0\xA9\xCB\xAE\xB9\xFB\xBA\xCD\xFCI"
+      "\xB0\xFC\xA3\xAC\xCD\xED\xEF\x88\xD2\xD4\xE1\xE1\xB4\xF3\xBC\xD2\xD2\xBB\xC6\xF0\xBF\xB4"
+      "\x95\xF8\xA1\xA3(2)\n";
+
+// The simplified prose in UTF-16-LE.
+const std::string kSimplifiedUtf16Le
+    = "\x11"
+      "b\xECN\xCAN)Y\xBBSlQ\xEDVceek\x0C\xFF\x0Bw\xC1\x89\xB8\x8B\x1AY\xBAN(WVn\xB9\x8F"
+      "\x93\x94|\x9C\x02"
+      "0)Y\x14l\x88_}Y\x0C\xFF\xCE\x98_N\rN'Y\x0C\xFFi[P[\xECN(WI\x83"
+      "0W\nN"
+      "\xD1\x8D"
+      "eg\xD1\x8D\xBBS\x0C\xFF\x01\x80\xBANPW(W\x95\x05i\nNJ\x80)Y\x02"
+      "0(\x00"
+      "1"
+      "\x00)\x00\n\x00\xDEV\xB6[\x84v\xEF\x8D\nN\x0C\xFF\x11"
+      "b\xECNpN\x86N\x00N\x9BN4l\x9Cg\x8C"
+      "Tb\x97\x05S\x0C\xFFZfm\x99\xE5N\x0ET'Y\xB6[\x00Nw\x8D\x0BwfN\x02"
+      "0(\x00"
+      "2\x00)\x00\n"
+      "\x00"s;
+
+// The simplified prose in UTF-16-BE.
+const std::string kSimplifiedUtf16Be
+    = "b\x11N\xECN\xCAY)S\xBBQlV\xED"
+      "ecke\xFF\x0Cw\x0B\x89\xC1\x8B\xB8Y\x1AN\xBAW(nV\x8F\xB9"
+      "\x94\x93\x9C|0\x02Y)l\x14_\x88Y}\xFF\x0C\x98\xCEN_N\rY'\xFF\x0C[i[PN\xECW(\x83IW0N\n\x8D"
+      "\xD1ge\x8D\xD1S\xBB\xFF\x0C\x80\x01N\xBAWPW(\x95i\x05N\n\x80JY)0\x02\x00(\x00"
+      "1\x00)"
+      "\x00\nV\xDE[\xB6v\x84\x8D\xEFN\n\xFF\x0C"
+      "b\x11N\xECNpN\x86N\x00N\x9Bl4g\x9CT\x8C\x97"
+      "b"
+      "S\x05\xFF\x0C"
+      "fZ\x99mN\xE5T\x0EY'[\xB6N\x00\x8Dww\x0BNf0\x02\x00(\x00"
+      "2\x00)\x00\n"s;
+
+// Every LF of a text without CR as CR LF, as the join writes it.
+std::string WithCrLf(std::string_view text)
+{
+    std::string result;
+    for (const char byte : text) {
+        if (byte == '\n')
+            result += '\r';
+        result += byte;
+    }
+    return result;
+}
+
+const std::string kUtf16LeMark = "\xFF\xFE";
+const std::string kUtf16BeMark = "\xFE\xFF";
+
+struct MixedCase {
+    const char* name;
+    const char* codePage;
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    std::string joined; // without --convert; the exit status is 1 when empty
+    std::string warnings; // without --convert, or the message of the refusal
+    std::string converted; // with --convert
+    std::string conversionWarnings;
+};
+
+void PrintTo(const MixedCase& mixedCase, std::ostream* stream) { *stream << mixedCase.name; }
+
+class MixedJoin : public JoinFixture, public ::testing::WithParamInterface<MixedCase> {
+protected:
+    RunResult JoinAll(bool convert)
+    {
+        const MixedCase& mixedCase = GetParam();
+        std::vector<std::string> arguments { "--code-page", mixedCase.codePage };
+        if (convert)
+            arguments.push_back("--convert");
+        for (const auto& [name, bytes] : mixedCase.files) {
+            Write(name, bytes);
+            arguments.push_back(name);
+        }
+        return Run(arguments);
+    }
+};
+
+TEST_P(MixedJoin, JoinsAsItIsAndWarns)
+{
+    const MixedCase& mixedCase = GetParam();
+    const RunResult result = JoinAll(false);
+    EXPECT_EQ(result.exitCode, mixedCase.joined.empty() ? 1 : 0);
+    EXPECT_EQ(result.standardError, mixedCase.warnings);
+    EXPECT_TRUE(plenmor::testing::SameBytes(result.standardOutput, mixedCase.joined));
+}
+
+TEST_P(MixedJoin, ConvertsWithConvert)
+{
+    const MixedCase& mixedCase = GetParam();
+    const RunResult result = JoinAll(true);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, mixedCase.conversionWarnings);
+    EXPECT_TRUE(plenmor::testing::SameBytes(result.standardOutput, mixedCase.converted));
+}
+
+std::string Converted(
+    std::string_view file, std::string_view from, std::string_view to, std::string_view counts = {})
+{
+    return "plenmor-join: warning: " + std::string(file) + " converted from " + std::string(from)
+        + " to " + std::string(to) + std::string(counts) + "\n";
+}
+
+std::string Refused(std::string_view file, std::string_view form)
+{
+    return "plenmor-join: " + std::string(file) + " is " + std::string(form)
+        + " text (told by its byte-order mark), which cannot be joined byte for byte; "
+          "--convert converts it to the join's code page.\n";
+}
+
+const MixedCase kMixedCases[] = {
+    { "GbkThenUtf8", "GBK", { { "gbk.txt", kSimplifiedGbk }, { "utf8.txt", kSimplifiedUtf8 } },
+        WithCrLf(kSimplifiedGbk + kSimplifiedUtf8),
+        OtherCodePageWarning("utf8.txt", "UTF-8", "GBK"), WithCrLf(kSimplifiedGbk + kSimplifiedGbk),
+        Converted("utf8.txt", "UTF-8", "GBK") },
+    { "Utf8ThenGbk", "UTF-8", { { "utf8.txt", kSimplifiedUtf8 }, { "gbk.txt", kSimplifiedGbk } },
+        WithCrLf(kSimplifiedUtf8 + kSimplifiedGbk), OtherCodePageWarning("gbk.txt", "GBK", "UTF-8"),
+        WithCrLf(kSimplifiedUtf8 + kSimplifiedUtf8), Converted("gbk.txt", "GBK", "UTF-8") },
+    { "Big5ThenGbk", "GBK", { { "big5.txt", kTraditionalBig5 }, { "gbk.txt", kSimplifiedGbk } },
+        WithCrLf(kTraditionalBig5 + kSimplifiedGbk),
+        OtherCodePageWarning("big5.txt", "Big5", "GBK"), WithCrLf(kTraditionalGbk + kSimplifiedGbk),
+        Converted("big5.txt", "Big5", "GBK") },
+    // Plain ASCII text is read alike in every code page: it never warns, and is never converted.
+    { "AsciiAndGbkInGbk", "GBK", { { "ascii.txt", "plain\n" }, { "gbk.txt", kSimplifiedGbk } },
+        WithCrLf("plain\n" + kSimplifiedGbk), "", WithCrLf("plain\n" + kSimplifiedGbk), "" },
+    { "AsciiAndGbkInUtf8", "UTF-8", { { "ascii.txt", "plain\n" }, { "gbk.txt", kSimplifiedGbk } },
+        WithCrLf("plain\n" + kSimplifiedGbk), OtherCodePageWarning("gbk.txt", "GBK", "UTF-8"),
+        WithCrLf("plain\n" + kSimplifiedUtf8), Converted("gbk.txt", "GBK", "UTF-8") },
+    { "AsciiInBig5", "Big5", { { "ascii.txt", "plain\n" } }, "plain\r\n", "", "plain\r\n", "" },
+    // A code page that reads the text alike is not another code page.
+    { "GbkInGb18030", "GB18030", { { "gbk.txt", kSimplifiedGbk } }, WithCrLf(kSimplifiedGbk), "",
+        WithCrLf(kSimplifiedGbk), "" },
+    // UTF-16 and UTF-32 are told by their byte-order mark before the NUL rule could cut them.
+    { "Utf16LeWithMark", "GBK",
+        { { "gbk.txt", kSimplifiedGbk }, { "utf16.txt", kUtf16LeMark + kSimplifiedUtf16Le } }, "",
+        Refused("utf16.txt", "UTF-16LE"), WithCrLf(kSimplifiedGbk + kSimplifiedGbk),
+        Converted("utf16.txt", "UTF-16LE", "GBK") },
+    { "Utf16BeWithMark", "UTF-8", { { "utf16.txt", kUtf16BeMark + kSimplifiedUtf16Be } }, "",
+        Refused("utf16.txt", "UTF-16BE"), WithCrLf(kSimplifiedUtf8),
+        Converted("utf16.txt", "UTF-16BE", "UTF-8") },
+    { "Utf32LeWithMark", "UTF-8", { { "utf32.txt", "\xFF\xFE\0\0z\0\0\0\n\0\0\0"s } }, "",
+        Refused("utf32.txt", "UTF-32LE"), "z\r\n", Converted("utf32.txt", "UTF-32LE", "UTF-8") },
+    // Without a mark, UTF-16 is not told: its text ends at its first NUL byte like any file's.
+    { "Utf16LeWithoutMark", "GBK", { { "utf16.txt", "a\0b\0\n\0"s }, { "b.txt", "b" } }, "a\r\nb",
+        "", "a\r\nb", "" },
+    { "Utf16BeWithoutMark", "GBK", { { "utf16.txt", "\0a\0b\0\n"s }, { "b.txt", "b" } }, "b", "",
+        "b", "" },
+    // What the join's code page cannot hold becomes "?", counted per file.
+    { "CharactersGbkCannotHold", "GBK",
+        { { "gbk.txt", kSimplifiedGbk },
+            { "emoji.txt", kSimplifiedUtf8 + "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n" } },
+        WithCrLf(kSimplifiedGbk + kSimplifiedUtf8 + "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n"),
+        OtherCodePageWarning("emoji.txt", "UTF-8", "GBK"),
+        WithCrLf(kSimplifiedGbk + kSimplifiedGbk + "??\n"),
+        Converted(
+            "emoji.txt", "UTF-8", "GBK", "; 2 characters that GBK cannot hold became \"?\"") },
+};
+
+INSTANTIATE_TEST_SUITE_P(Join, MixedJoin, ::testing::ValuesIn(kMixedCases),
+    [](const ::testing::TestParamInfo<MixedCase>& info) { return info.param.name; });
+
+// The refusal comes from the checks, before anything is written: the output file keeps its bytes
+// and no temporary file is left beside it.
+TEST_F(JoinFixture, RefusedUtf16FileLeavesTheOutputUntouched)
+{
+    const std::string oldContent = "old \xD6\xD0 content\r\n";
+    Write("old.txt", oldContent);
+    Write("gbk.txt", kSimplifiedGbk);
+    Write("utf16.txt", kUtf16LeMark + kSimplifiedUtf16Le);
+    const RunResult result
+        = Run({ "--code-page", "GBK", "-o", "old.txt", "gbk.txt", "utf16.txt", "old.txt" });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, Refused("utf16.txt", "UTF-16LE"));
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_TRUE(plenmor::testing::SameBytes(Read("old.txt"), oldContent));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "gbk.txt", "old.txt", "utf16.txt" }));
+}
+
+// A conversion ICU cannot make is found out by the checks too.
+TEST_F(JoinFixture, ConversionTheConverterLacksIsRefusedBeforeWriting)
+{
+    Write("old.txt", "old\r\n");
+    Write("utf16.txt", kUtf16LeMark + "a\0"s);
+    const RunResult result
+        = Run({ "--code-page", "ISO-8859-16", "--convert", "-o", "old.txt", "utf16.txt" });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError,
+        "plenmor-join: cannot convert utf16.txt from UTF-16LE to ISO-8859-16: cannot convert to "
+        "ISO-8859-16.\n");
+    EXPECT_EQ(Read("old.txt"), "old\r\n");
+}
 
 } // namespace

@@ -117,6 +117,8 @@ private slots:
     void editsAtBreaksMoveTheRightLines();
     void editsInsideALongLineOfLeadBytes_data();
     void editsInsideALongLineOfLeadBytes();
+    void editsAfterALongLineEndingInALeadByte_data();
+    void editsAfterALongLineEndingInALeadByte();
 };
 
 void ShownOffsetsTest::offsetsAndPositionsMatchWholeTextDecoding_data()
@@ -305,6 +307,45 @@ void ShownOffsetsTest::editsInsideALongLineOfLeadBytes()
         const Position position = fresh.PositionOf(offset);
         QCOMPARE(offsets.OffsetOf(position), fresh.OffsetOf(position));
     }
+}
+
+void ShownOffsetsTest::editsAfterALongLineEndingInALeadByte_data()
+{
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+
+    // At the end of the long line, which ends in a lone lead byte.
+    QTest::newRow("a byte typed") << 0 << QByteArray("x");
+    QTest::newRow("the next line joined") << 2 << QByteArray();
+    QTest::newRow("a line break put in") << 0 << QByteArray("\r\n");
+}
+
+// A long line whose last byte is a lone lead byte, written on after its end: that byte and the
+// byte after it are one character now, so the units up to the old end are no longer those of the
+// line before the edit (the model-based editing test found it).
+void ShownOffsetsTest::editsAfterALongLineEndingInALeadByte()
+{
+    QFETCH(int, removed);
+    QFETCH(QByteArray, inserted);
+    const plenmor::CodePage page = plenmor::CodePage::FromName("GBK");
+    std::string line;
+    while (line.size() < 5000)
+        line += "\xD6\xD0"; // 中, more than one piece of the map's but cut into none
+    line += "\xA6"; // with the x after it, the character A6 78
+    plenmor::EditBuffer buffer;
+    buffer.Assign(line + "\r\nxyz\r\nend");
+    ShownOffsets offsets(buffer, page);
+    offsets.Count(); // every line counted, with the long line's checkpoints
+
+    const auto at = static_cast<Position>(line.size());
+    const std::uint64_t revision = buffer.Revision();
+    buffer.Replace(at, removed, inserted.toStdString());
+    offsets.Edited(at, removed, inserted.size(), revision);
+
+    ShownOffsets fresh(buffer, page);
+    QCOMPARE(offsets.Count(), fresh.Count());
+    for (qint64 offset = 0; offset <= fresh.Count(); ++offset)
+        QCOMPARE(offsets.PositionOf(offset), fresh.PositionOf(offset));
 }
 
 QTEST_GUILESS_MAIN(ShownOffsetsTest)

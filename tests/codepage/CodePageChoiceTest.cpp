@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +67,16 @@ const QByteArray kShiftJisJapan = QByteArray::fromHex("93fa967b"); // 日本
 const QByteArray kCp1251Russian = QByteArray::fromHex("cff0e8e2e5f2"); // Привет
 // Valid in neither UTF-8 (0x80 starts no sequence) nor GBK (0x80 leads none, 0xFF is no byte).
 const QByteArray kNeither = QByteArray::fromHex("80ff41");
+// Sentences long enough to tell by: what users' files hold.
+const QByteArray kBig5Paragraph
+    = QStringEncoder("Big5").encode(u"今天天氣很好，我們一起去公園散步，看看花開了沒有。"_s);
+const QByteArray kShiftJisParagraph
+    = QStringEncoder("Shift_JIS")
+          .encode(u"今日はとても良い天気なので、公園へ散歩に行きましょう。"_s);
+const QByteArray kEucKrParagraph
+    = QStringEncoder("EUC-KR").encode(u"오늘은 날씨가 아주 좋아서 공원에 산책하러 갑니다."_s);
+const QByteArray kCp1252German
+    = QStringEncoder("windows-1252").encode(u"Grüße aus München, schöne Straße!"_s);
 
 } // namespace
 
@@ -91,10 +102,9 @@ private slots:
     void choiceByFileBytes();
     void choiceByFileName_data() { choiceByFileBytes_data(); }
     void choiceByFileName();
-    void choiceByTextKind_data() { choiceByFileBytes_data(); }
-    void choiceByTextKind();
     void commonCodePages_data();
     void commonCodePages();
+    void toldCodePageStaysOnOffer();
 
 private:
     // Runs the steps of a row of choiceByFileBytes_data on the choice of the row's locale, with
@@ -110,7 +120,7 @@ void CodePageChoiceTest::choiceUnderInstalledLocale_data()
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<bool>("open");
     QTest::newRow("zh_CN.UTF-8") << "zh_CN.UTF-8"_ba
-                                 << "GBK"_ba << true;
+                                 << "GB18030"_ba << true;
     QTest::newRow("zh_TW.UTF-8") << "zh_TW.UTF-8"_ba
                                  << "Big5"_ba << true;
     QTest::newRow("ja_JP.UTF-8") << "ja_JP.UTF-8"_ba
@@ -118,7 +128,7 @@ void CodePageChoiceTest::choiceUnderInstalledLocale_data()
     QTest::newRow("zh_CN.GBK") << "zh_CN.GBK"_ba
                                << "GBK"_ba << false;
     QTest::newRow("C.UTF-8") << "C.UTF-8"_ba
-                             << "UTF-8"_ba << false;
+                             << "UTF-8"_ba << true;
 }
 
 // As the program starts: the locale's character set and its name as the C library gives them.
@@ -254,11 +264,15 @@ void CodePageChoiceTest::everyLocaleGetsItsWindowsCodePage()
     const std::optional<plenmor::CodePage> legacy
         = CodePageChoice::LegacyCodePageOf(ViewOf(locale));
     QCOMPARE(legacy ? NameOf(*legacy) : QByteArray(), codePage);
-    // The choice a UTF-8 desktop of that locale starts with.
+    // The choice a UTF-8 desktop of that locale starts with: a Chinese document that would be
+    // GBK is GB18030; every UTF-8 desktop leaves it to the files.
     const CodePageChoice choice
         = CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), ViewOf(locale));
-    QCOMPARE(NameOf(choice.Current()), codePage.isEmpty() ? "UTF-8"_ba : codePage);
-    QCOMPARE(choice.IsOpen(), !codePage.isEmpty());
+    const QByteArray start = codePage == "GBK" ? "GB18030"_ba
+        : codePage.isEmpty()                   ? "UTF-8"_ba
+                                               : codePage;
+    QCOMPARE(NameOf(choice.Current()), start);
+    QVERIFY(choice.IsOpen());
 }
 
 void CodePageChoiceTest::numberedNamesTakeWindowsTables_data()
@@ -375,7 +389,7 @@ void CodePageChoiceTest::unreadableFileLeavesTheChoiceOpen()
         = CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), "zh_CN.UTF-8");
     QCOMPARE(choice.NoteFile(path), false);
     QVERIFY(choice.IsOpen());
-    QCOMPARE(NameOf(choice.Current()), "GBK"_ba);
+    QCOMPARE(NameOf(choice.Current()), "GB18030"_ba);
 }
 
 // A row: the locale (its name and its character set), then steps, each one of
@@ -403,19 +417,19 @@ void CodePageChoiceTest::choiceByFileBytes_data()
     // The first telling file decides.
     QTest::newRow("nothing added yet") << "zh_CN.UTF-8"_ba
                                        << "UTF-8"_ba << QStringList {} << ""_ba
-                                       << "GBK"_ba << true << false;
+                                       << "GB18030"_ba << true << false;
     QTest::newRow("empty file") << "zh_CN.UTF-8"_ba
                                 << "UTF-8"_ba << QStringList { file({}) } << "0"_ba
-                                << "GBK"_ba << true << false;
+                                << "GB18030"_ba << true << false;
     QTest::newRow("ASCII") << "zh_CN.UTF-8"_ba
                            << "UTF-8"_ba << QStringList { ascii } << "0"_ba
-                           << "GBK"_ba << true << false;
+                           << "GB18030"_ba << true << false;
     QTest::newRow("UTF-8") << "zh_CN.UTF-8"_ba
                            << "UTF-8"_ba << QStringList { utf8 } << "1"_ba
                            << "UTF-8"_ba << false << false;
     QTest::newRow("GBK") << "zh_CN.UTF-8"_ba
                          << "UTF-8"_ba << QStringList { gbk } << "0"_ba
-                         << "GBK"_ba << false << false;
+                         << "GB18030"_ba << false << false;
     QTest::newRow("Big5") << "zh_TW.UTF-8"_ba
                           << "UTF-8"_ba << QStringList { file(kBig5Chinese) } << "0"_ba
                           << "Big5"_ba << false << false;
@@ -429,9 +443,10 @@ void CodePageChoiceTest::choiceByFileBytes_data()
         << "ru_RU.UTF-8"_ba
         << "UTF-8"_ba << QStringList { file(u"Привет"_s.toUtf8()) } << "1"_ba
         << "UTF-8"_ba << false << false;
+    // Bytes that are neither UTF-8 nor GBK are told as the code page that reads them best.
     QTest::newRow("valid in neither") << "zh_CN.UTF-8"_ba
-                                      << "UTF-8"_ba << QStringList { file(kNeither) } << "0"_ba
-                                      << "GBK"_ba << false << false;
+                                      << "UTF-8"_ba << QStringList { file(kNeither) } << "1"_ba
+                                      << "IBM866"_ba << false << false;
     QTest::newRow("UTF-8, NUL, then GBK")
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba << QStringList { file(kUtf8Chinese + '\0' + kGbkChinese) } << "1"_ba
@@ -439,7 +454,7 @@ void CodePageChoiceTest::choiceByFileBytes_data()
     QTest::newRow("ASCII, NUL, then GBK")
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba << QStringList { file("a"_ba + '\0' + kGbkChinese) } << "0"_ba
-        << "GBK"_ba << true << false;
+        << "GB18030"_ba << true << false;
     // What follows the NUL is never loaded, however far on it lies: the next file decides.
     QTest::newRow("ASCII, NUL, GBK past the first piece, then UTF-8")
         << "zh_CN.UTF-8"_ba
@@ -451,7 +466,7 @@ void CodePageChoiceTest::choiceByFileBytes_data()
     // Appending never changes a decided choice; ASCII leaves it to the next file.
     QTest::newRow("GBK, then UTF-8") << "zh_CN.UTF-8"_ba
                                      << "UTF-8"_ba << QStringList { gbk, utf8 } << "00"_ba
-                                     << "GBK"_ba << false << false;
+                                     << "GB18030"_ba << false << false;
     QTest::newRow("UTF-8, then GBK") << "zh_CN.UTF-8"_ba
                                      << "UTF-8"_ba << QStringList { utf8, gbk } << "10"_ba
                                      << "UTF-8"_ba << false << false;
@@ -463,22 +478,46 @@ void CodePageChoiceTest::choiceByFileBytes_data()
     QTest::newRow("GBK locale") << "zh_CN.GBK"_ba
                                 << "GBK"_ba << QStringList { utf8, ascii } << "00"_ba
                                 << "GBK"_ba << false << false;
+    // The desktop's language is no fence: a GBK text is told as such under any UTF-8 locale.
     QTest::newRow("language without a legacy code page")
         << "hi_IN.UTF-8"_ba
-        << "UTF-8"_ba << QStringList { gbk } << "0"_ba
-        << "UTF-8"_ba << false << false;
+        << "UTF-8"_ba << QStringList { gbk } << "1"_ba
+        << "GB18030"_ba << false << false;
     QTest::newRow("C.UTF-8") << "C.UTF-8"_ba
-                             << "UTF-8"_ba << QStringList { gbk } << "0"_ba
-                             << "UTF-8"_ba << false << false;
+                             << "UTF-8"_ba << QStringList { gbk } << "1"_ba
+                             << "GB18030"_ba << false << false;
+    QTest::newRow("GBK under en_US.UTF-8") << "en_US.UTF-8"_ba
+                                           << "UTF-8"_ba << QStringList { ascii, gbk } << "01"_ba
+                                           << "GB18030"_ba << false << false;
+    QTest::newRow("Big5 under en_US.UTF-8")
+        << "en_US.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kBig5Paragraph) } << "1"_ba
+        << "Big5"_ba << false << false;
+    QTest::newRow("Big5 under zh_CN.UTF-8")
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kBig5Paragraph) } << "1"_ba
+        << "Big5"_ba << false << false;
+    QTest::newRow("Shift_JIS under de_DE.UTF-8")
+        << "de_DE.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kShiftJisParagraph) } << "1"_ba
+        << "Shift_JIS"_ba << false << false;
+    QTest::newRow("EUC-KR under C.UTF-8")
+        << "C.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kEucKrParagraph) } << "1"_ba
+        << "EUC-KR"_ba << false << false;
+    QTest::newRow("windows-1252 under de_DE.UTF-8 stays")
+        << "de_DE.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kCp1252German) } << "0"_ba
+        << "windows-1252"_ba << false << false;
 
     // Clearing reopens what files chose, not what the user chose.
     QTest::newRow("UTF-8, cleared") << "zh_CN.UTF-8"_ba
                                     << "UTF-8"_ba << QStringList { utf8, u"reopen"_s } << "1-"_ba
-                                    << "GBK"_ba << true << false;
+                                    << "GB18030"_ba << true << false;
     QTest::newRow("UTF-8, cleared, GBK")
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba << QStringList { utf8, u"reopen"_s, gbk } << "1-0"_ba
-        << "GBK"_ba << false << false;
+        << "GB18030"_ba << false << false;
     QTest::newRow("GBK, cleared, UTF-8")
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba << QStringList { gbk, u"reopen"_s, utf8 } << "0-1"_ba
@@ -498,7 +537,7 @@ void CodePageChoiceTest::choiceByFileBytes_data()
         << "windows-1252"_ba << false << true;
     QTest::newRow("user chooses the current one under another name")
         << "zh_CN.UTF-8"_ba
-        << "UTF-8"_ba << QStringList { u"user:cp936"_s, utf8 } << "00"_ba
+        << "UTF-8"_ba << QStringList { u"user:cp936"_s, utf8 } << "10"_ba
         << "cp936"_ba << false << true;
     QTest::newRow("user in a GBK locale")
         << "zh_CN.GBK"_ba
@@ -555,13 +594,6 @@ void CodePageChoiceTest::choiceByFileName()
     });
 }
 
-void CodePageChoiceTest::choiceByTextKind()
-{
-    RunChoiceSteps([](CodePageChoice& choice, const QByteArray& bytes) {
-        return choice.NoteTextKind(KindOfText(ViewOf(bytes)));
-    });
-}
-
 void CodePageChoiceTest::commonCodePages_data()
 {
     QTest::addColumn<QByteArray>("locale");
@@ -605,6 +637,24 @@ void CodePageChoiceTest::commonCodePages()
     for (const plenmor::CodePage& codePage : choice.CommonCodePages())
         names.push_back(NameOf(codePage));
     QCOMPARE(names.join(','), codePages);
+}
+
+// The code page a file's text was told in stays on offer after the user chose another, so that
+// the user can go back to it.
+void CodePageChoiceTest::toldCodePageStaysOnOffer()
+{
+    CodePageChoice choice
+        = CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), "zh_CN.UTF-8");
+    const QByteArray russian
+        = QStringEncoder("KOI8-R").encode(u"Сегодня хорошая погода, и мы идём гулять в парк."_s);
+    QVERIFY(choice.NoteFileBytes(ViewOf(russian)));
+    QCOMPARE(NameOf(choice.Current()), "KOI8-R"_ba);
+    choice.ChooseByUser(plenmor::CodePage::FromName("UTF-8"));
+    QByteArrayList names;
+    for (const plenmor::CodePage& codePage : choice.CommonCodePages())
+        names.push_back(NameOf(codePage));
+    QCOMPARE(names.join(','),
+        "UTF-8,GBK,GB18030,Big5,Shift_JIS,windows-949,EUC-KR,windows-1252,KOI8-R"_ba);
 }
 
 QTEST_GUILESS_MAIN(CodePageChoiceTest)

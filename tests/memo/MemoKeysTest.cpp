@@ -57,6 +57,8 @@ void MemoKeysTest::keysGiveTheirCommands_data()
     using enum MemoCommand;
     row("ctrl+z", Qt::Key_Z, Qt::ControlModifier, {}, MemoKeyCommand { Undo }, true);
     row("ctrl+y", Qt::Key_Y, Qt::ControlModifier, {}, MemoKeyCommand { Redo }, true);
+    row("shift+ctrl+z", Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier, {},
+        MemoKeyCommand { Redo }, true);
     row("shift+del", Qt::Key_Delete, Qt::ShiftModifier, {}, MemoKeyCommand { Cut }, true);
     row("ctrl+ins", Qt::Key_Insert, Qt::ControlModifier, {}, MemoKeyCommand { Copy }, true);
     row("shift+ins", Qt::Key_Insert, Qt::ShiftModifier, {}, MemoKeyCommand { Paste }, true);

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include <memory>
@@ -21,6 +22,16 @@ const QByteArray kGbk = "\xD6\xD0\xCE\xC4"; // 中文
 const QByteArray kUtf8 = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
 const QByteArray kBig5 = "\xA4\xA4\xA4\xE5"; // 中文
 const QByteArray kShiftJis = "\x93\xFA\x96\x7B"; // 日本
+// Sentences of the length of a title line, in the code pages they are found in.
+const QString kChineseSentence = u"今天天气很好，我们一起去公园散步。"_s;
+const QString kTaiwaneseSentence = u"今天天氣很好，我們一起去公園散步，看看花開了沒有。"_s;
+const QString kJapaneseSentence = u"今日はとても良い天気なので、公園へ散歩に行きましょう。"_s;
+const QString kKoreanSentence = u"오늘은 날씨가 아주 좋아서 공원에 산책하러 갑니다."_s;
+
+QByteArray Encoded(const char* codePage, const QString& text)
+{
+    return QStringEncoder(codePage).encode(text);
+}
 
 // The choice a UTF-8 desktop of this locale makes.
 CodePageChoice OnUtf8Desktop(const char* locale)
@@ -45,6 +56,7 @@ private slots:
     void firstFileIsLoadedWithTheCodePageItDecides();
     void usersChoiceFromTheMenuRedrawsTheSameBytes();
     void clearingOpensTheChoiceAgain();
+    void aChineseDocumentHoldsFourByteCharacters();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -54,7 +66,7 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QString>("shown");
     QTest::newRow("gbk under zh_CN.UTF-8")
-        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kGbk } << QByteArray("GBK")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kGbk } << QByteArray("GB18030")
         << u"中文"_s;
     QTest::newRow("utf-8 under zh_CN.UTF-8")
         << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 } << QByteArray("UTF-8")
@@ -66,14 +78,30 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
         << QByteArray("ja_JP.UTF-8") << QList<QByteArray> { kShiftJis } << QByteArray("Shift_JIS")
         << u"日本"_s;
     QTest::newRow("ascii first leaves the choice to the next file")
-        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "ab\r\n", kGbk } << QByteArray("GBK")
-        << u"ab\n中文\n"_s;
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "ab\r\n", kGbk }
+        << QByteArray("GB18030") << u"ab\n中文\n"_s;
     QTest::newRow("a later file never switches it")
         << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 + "\r\n", "x" }
         << QByteArray("UTF-8") << u"中文\nx\n"_s;
-    QTest::newRow("valid in neither: the legacy code page, its bytes kept")
-        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "\xFF\xFE" } << QByteArray("GBK")
-        << QString();
+    QTest::newRow("bytes GBK cannot read: the code page that reads them, the bytes kept")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "\x80\xFF" }
+        << QByteArray("windows-1252") << u"€ÿ"_s;
+    // The desktop's language is no fence: each file is told from its text.
+    const auto told = [](const char* locale, const char* codePage, const char* documentCodePage,
+                          const QString& text) {
+        QTest::addRow("%s under %s", codePage, locale)
+            << QByteArray(locale) << QList<QByteArray> { Encoded(codePage, text) }
+            << QByteArray(documentCodePage) << text;
+    };
+    told("en_US.UTF-8", "GBK", "GB18030", kChineseSentence);
+    told("en_US.UTF-8", "Big5", "Big5", kTaiwaneseSentence);
+    told("en_US.UTF-8", "Shift_JIS", "Shift_JIS", kJapaneseSentence);
+    told("en_US.UTF-8", "EUC-KR", "EUC-KR", kKoreanSentence);
+    told("C.UTF-8", "GBK", "GB18030", kChineseSentence);
+    told("C.UTF-8", "Big5", "Big5", kTaiwaneseSentence);
+    told("de_DE.UTF-8", "Shift_JIS", "Shift_JIS", kJapaneseSentence);
+    told("zh_CN.UTF-8", "Big5", "Big5", kTaiwaneseSentence);
+    told("zh_TW.UTF-8", "GBK", "GB18030", kChineseSentence);
 }
 
 void DocumentCodePageTest::firstTellingFileDecides()
@@ -168,8 +196,9 @@ void DocumentCodePageTest::firstFileIsLoadedWithTheCodePageItDecides_data()
                                        << "UTF-8"_ba
                                        << "\xE3\x81\x82\r\nx"_ba;
     // A GBK file keeps the legacy code page, whose lead byte takes the LF after it.
-    QTest::newRow("GBK lead byte LF") << "zh_CN.UTF-8"_ba << kGbk + "\x81\nx"
-                                      << "GBK"_ba << kGbk + "\x81\nx";
+    QTest::newRow("GBK lead byte LF")
+        << "zh_CN.UTF-8"_ba << Encoded("GBK", kChineseSentence) + "\x81\nx"
+        << "GB18030"_ba << Encoded("GBK", kChineseSentence) + "\x81\nx";
 }
 
 // The first file that decides the code page is loaded by that code page's rule: its lone CR and
@@ -221,7 +250,7 @@ void DocumentCodePageTest::usersChoiceFromTheMenuRedrawsTheSameBytes()
         QContextMenuEvent::Mouse, QPoint(10, 10), memo.mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(&memo, &request);
 
-    QCOMPARE(checked, QStringList { u"GBK"_s });
+    QCOMPARE(checked, QStringList { u"GB18030"_s });
     QCOMPARE(memo.CodePage().Name(), std::string("UTF-8"));
     QCOMPARE(window->Document(), kGbk + "\r\n");
     QVERIFY(Shown(memo) != u"中文\n"_s);
@@ -233,6 +262,26 @@ void DocumentCodePageTest::usersChoiceFromTheMenuRedrawsTheSameBytes()
 }
 
 // Cleared, the document waits for its first telling file again, unless the user chose.
+// A Chinese document is GB18030, which reads GBK's bytes alike: a four-byte character of a file
+// shows as itself, and one the user types or pastes is written as its four bytes, not as "?".
+void DocumentCodePageTest::aChineseDocumentHoldsFourByteCharacters()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    const QByteArray file = Encoded("GBK", kChineseSentence) + "\x95\x32\x82\x36"; // 𠀀
+    window->Add(window->WriteFile(u"gb18030.txt"_s, file));
+    TMemo& memo = *window->form.RzRichEdit1;
+    QCOMPARE(Shown(memo), kChineseSentence + u"𠀀"_s);
+
+    memo.SetSelection(memo.Buffer().Length(), memo.Buffer().Length());
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"😀"_s);
+    QApplication::sendEvent(&memo, &typed);
+    QApplication::clipboard()->setText(u"𠀀"_s);
+    memo.Paste();
+    QCOMPARE(window->Document(), file + "\x94\x39\xFC\x36\x95\x32\x82\x36");
+    QCOMPARE(Shown(memo), kChineseSentence + u"𠀀😀𠀀"_s);
+    CloseAndCheckDialogs(window);
+}
+
 void DocumentCodePageTest::clearingOpensTheChoiceAgain()
 {
     auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));

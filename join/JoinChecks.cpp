@@ -1,0 +1,72 @@
+// The checks before a join writes anything.
+#include "JoinChecks.h"
+
+#include "document/ByteOrderMark.h"
+#include "document/CodePageConverter.h"
+
+namespace plenmor {
+
+namespace {
+
+    JoinRefusal WideTextRefusal(const std::string& fileName, const ByteOrderMark& mark)
+    {
+        return JoinRefusal(fileName + " is " + std::string(mark.Name())
+            + " text (told by its byte-order mark), which cannot be joined byte for byte; "
+              "--convert converts it to the join's code page");
+    }
+
+    // ICU may lack a code page the locale or --code-page names: found out before anything is
+    // written.
+    void CheckConversion(
+        const std::string& fileName, const std::string& from, const CodePage& codePage)
+    {
+        try {
+            CodePageConverter(from, codePage.Name());
+        } catch (const std::invalid_argument& failure) {
+            throw JoinRefusal("cannot convert " + fileName + " from " + from + " to "
+                + codePage.Name() + ": " + failure.what());
+        }
+    }
+
+    std::string OtherCodePageWarning(
+        const std::string& fileName, const std::string& told, const CodePage& codePage)
+    {
+        return "warning: " + fileName + " is " + told + " text, not " + codePage.Name()
+            + " as the join is; joined as it is (--convert converts it)";
+    }
+
+    // The code page the file is converted from, if any.
+    std::optional<std::string> ConversionOf(const std::string& fileName, const CodePage& codePage,
+        bool convert, const FileTeller& tell, const WarningSink& warn)
+    {
+        if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName)) {
+            if (!convert)
+                throw WideTextRefusal(fileName, *mark);
+            return std::string(mark->Name());
+        }
+        const std::optional<std::string> told = tell(fileName);
+        if (!told || ReadsAlike(*told, codePage.Name()))
+            return std::nullopt;
+        if (!convert) {
+            warn(OtherCodePageWarning(fileName, *told, codePage));
+            return std::nullopt;
+        }
+        return told;
+    }
+
+} // namespace
+
+std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
+    const CodePage& codePage, bool convert, const FileTeller& tell, const WarningSink& warn)
+{
+    std::vector<FileToJoin> files;
+    for (const std::string& fileName : fileNames) {
+        std::optional<std::string> from = ConversionOf(fileName, codePage, convert, tell, warn);
+        if (from)
+            CheckConversion(fileName, *from, codePage);
+        files.push_back({ fileName, std::move(from) });
+    }
+    return files;
+}
+
+} // namespace plenmor

@@ -1,0 +1,47 @@
+// The checks before a join writes anything: every file readable, UTF-16 and UTF-32 files refused
+// unless converted, and each file whose text is in another code page than the join's found out.
+#pragma once
+
+#include "document/CodePage.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plenmor {
+
+// A file the join will not take, with the message that says why and what would take it.
+class JoinRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file as the checks found it.
+struct FileToJoin {
+    std::string name;
+    // The code page its text is converted from; none when it is joined as it is.
+    std::optional<std::string> convertFrom;
+
+    bool operator==(const FileToJoin&) const = default;
+};
+
+// Tells the code page of a file's text by its name as --code-page takes it; none for plain ASCII
+// text, which every code page reads alike.
+using FileTeller = std::function<std::optional<std::string>(const std::string& fileName)>;
+
+// Takes each warning, a line of text without the program's name.
+using WarningSink = std::function<void(std::string_view warning)>;
+
+// Checks the files in order before the join writes anything. Fails with "Cannot open file %s" for
+// the first that is missing, unreadable or not a regular file. A UTF-16 or UTF-32 file (told by
+// its byte-order mark) is converted with `convert` and refused otherwise (JoinRefusal). A file
+// whose text is told in a code page that does not read it as the join's does is converted with
+// `convert`; otherwise a warning names it, and it is joined as it is. With `convert`, a conversion
+// ICU cannot make is refused (JoinRefusal) before anything is written.
+std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
+    const CodePage& codePage, bool convert, const FileTeller& tell, const WarningSink& warn);
+
+} // namespace plenmor
