@@ -124,7 +124,10 @@ void DesktopTest::filesNamedAtStartAreAddedWithoutQuestion()
     WindowFixture::RunQueuedCalls();
 
     QCOMPARE(window->Document(), expected);
-    QCOMPARE(window->dialogs.MessageBoxes().size(), std::size_t { 0 });
+    // Not the add command's question; a file in another code page than the document's is still
+    // asked about, as it is by every way of adding.
+    QCOMPARE(window->dialogs.Questions(), QList<QByteArray>());
+    QCOMPARE(window->dialogs.Errors(), QList<QByteArray>());
 }
 
 void DesktopTest::filesNamedAtStartStopAtFirstFailure()

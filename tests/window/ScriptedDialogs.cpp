@@ -30,6 +30,8 @@ ModalResult ScriptedDialogs::ExecuteMessageBox(const MessageBoxRequest& request)
     messageBoxes.push_back(request);
     if (request.kind == MessageBoxRequest::Kind::Error)
         return ModalResult::Ok;
+    if (request.kind == MessageBoxRequest::Kind::Conversion && everyConversion)
+        return *everyConversion;
     if (answers.empty()) {
         ++unscripted;
         return ModalResult::Cancel;

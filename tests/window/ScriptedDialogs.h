@@ -27,6 +27,10 @@ public:
     // close box).
     void Answer(ModalResult answer);
 
+    // Every question about a file in another code page than the document's is answered with
+    // `answer`, taking no scripted answer: for tests of the add rule on bytes as they are.
+    void AnswerEveryConversion(ModalResult answer) { everyConversion = answer; }
+
     std::optional<std::string> ExecuteFileDialog(const FileDialogRequest& request) override;
     ModalResult ExecuteMessageBox(const MessageBoxRequest& request) override;
 
@@ -53,6 +57,7 @@ private:
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<MessageBoxRequest> messageBoxes;
     int unscripted = 0;
+    std::optional<ModalResult> everyConversion;
 };
 
 // Bytes for comparing with QCOMPARE, which shows both values on failure.

@@ -22,7 +22,13 @@
 #include <vector>
 
 struct WindowFixture {
-    WindowFixture() { form.show(); }
+    // A window whose document is in the locale's code page, whatever it holds: a file in another
+    // code page is added as it is, so that the add rule is tested on the file's own bytes.
+    WindowFixture()
+    {
+        dialogs.AnswerEveryConversion(ModalResult::No);
+        form.show();
+    }
     // A window whose document's code page follows `document`.
     explicit WindowFixture(CodePageChoice document)
         : form(Application->CodePage(), std::move(document))
