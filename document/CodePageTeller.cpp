@@ -161,30 +161,62 @@ namespace {
             || character == 0xA4;
     }
 
-    // Reads the sample in the code page. A character cut off by the sample's end is left out:
-    // the sample may end inside one.
-    std::optional<Reading> Read(std::string_view codePage, std::string_view sample)
+    // The candidate's converter, opened once per thread and reset for each use: opening one
+    // costs far more than reading a sample with it, and the joiner tells every file it joins.
+    // Null when ICU cannot open the code page.
+    UConverter* CachedConverter(std::size_t candidateIndex)
     {
-        UErrorCode status = U_ZERO_ERROR;
-        const Converter converter(ucnv_open(std::string(codePage).c_str(), &status));
-        if (U_FAILURE(status))
+        struct Cache {
+            std::array<Converter, kCandidates.size()> converters;
+            std::array<bool, kCandidates.size()> tried {};
+        };
+        thread_local Cache cache;
+        if (!cache.tried[candidateIndex]) {
+            cache.tried[candidateIndex] = true;
+            UErrorCode status = U_ZERO_ERROR;
+            Converter converter(
+                ucnv_open(std::string(kCandidates[candidateIndex].name).c_str(), &status));
+            if (U_SUCCESS(status))
+                cache.converters[candidateIndex] = std::move(converter);
+        }
+        UConverter* const converter = cache.converters[candidateIndex].get();
+        if (converter)
+            ucnv_reset(converter);
+        return converter;
+    }
+
+    // Reads the sample in the candidate's code page. A character cut off by the sample's end is
+    // left out: the sample may end inside one. Where each character begins is kept only for
+    // double-byte code pages, whose scoring looks at the bytes.
+    std::optional<Reading> Read(std::size_t candidateIndex, std::string_view sample)
+    {
+        UConverter* const converter = CachedConverter(candidateIndex);
+        if (!converter)
             return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
         Reading reading;
         int undecodable = 0;
-        ucnv_setToUCallBack(
-            converter.get(), CountingCallback, &undecodable, nullptr, nullptr, &status);
+        ucnv_setToUCallBack(converter, CountingCallback, &undecodable, nullptr, nullptr, &status);
+        const bool wantOffsets = kCandidates[candidateIndex].family != Family::SingleByte;
         // No code page here makes more UTF-16 units of a sample than it has bytes.
         reading.text.resize(sample.size() + 1);
-        reading.offsets.resize(sample.size() + 1);
+        if (wantOffsets)
+            reading.offsets.resize(sample.size() + 1);
         UChar* target = reading.text.data();
         const char* source = sample.data();
-        ucnv_toUnicode(converter.get(), &target, target + reading.text.size(), &source,
-            sample.data() + sample.size(), reading.offsets.data(), false, &status);
+        ucnv_toUnicode(converter, &target, target + reading.text.size(), &source,
+            sample.data() + sample.size(), wantOffsets ? reading.offsets.data() : nullptr, false,
+            &status);
+        // The callback's context is a local: it must not outlive this call.
+        UErrorCode resetStatus = U_ZERO_ERROR;
+        ucnv_setToUCallBack(
+            converter, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &resetStatus);
         if (U_FAILURE(status))
             return std::nullopt;
         const auto length = static_cast<std::size_t>(target - reading.text.data());
         reading.text.resize(length);
-        reading.offsets.resize(length);
+        if (wantOffsets)
+            reading.offsets.resize(length);
         reading.faults = undecodable;
         for (const char16_t unit : reading.text) {
             if (IsNotText(unit) && unit != 0xFFFD)
@@ -487,10 +519,10 @@ namespace detail {
     {
         const Language preferred = LanguageOf(preferredLanguage);
         std::vector<Fit> fits;
-        for (const Candidate& candidate : kCandidates) {
-            std::optional<Reading> reading = Read(candidate.name, sample);
+        for (std::size_t index = 0; index < kCandidates.size(); ++index) {
+            std::optional<Reading> reading = Read(index, sample);
             if (reading)
-                fits.push_back({ &candidate, std::move(*reading), 0, false });
+                fits.push_back({ &kCandidates[index], std::move(*reading), 0, false });
         }
         if (fits.empty())
             return { ToldCodePage::Kind::Legacy, "windows-1252" };
@@ -591,7 +623,7 @@ std::optional<ToldCodePage> TellFileCodePage(
     if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     CodePageTelling telling;
-    std::string piece(CodePageTelling::kSampleSize, '\0');
+    std::string piece(CodePageTelling::kReadSize, '\0');
     for (;;) {
         const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
         if (count < 0 && errno == EINTR)
