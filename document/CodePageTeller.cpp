@@ -341,6 +341,23 @@ namespace {
         UScriptCode script = USCRIPT_INVALID_CODE;
         bool mixedScripts = false;
 
+        // An ASCII letter: Latin, with its case told without asking ICU, as most letters a
+        // reading holds are.
+        void AddAscii(UChar32 letter)
+        {
+            if (script == USCRIPT_INVALID_CODE)
+                script = USCRIPT_LATIN;
+            else if (script != USCRIPT_LATIN)
+                mixedScripts = true;
+            if (letter <= 'Z') {
+                ++upper;
+                laterUpper = laterUpper || letters > 0;
+            } else {
+                lower = true;
+            }
+            ++letters;
+        }
+
         void Add(UChar32 character)
         {
             UErrorCode status = U_ZERO_ERROR;
@@ -387,13 +404,21 @@ namespace {
         for (int32_t index = 0; index < length;) {
             UChar32 character;
             U16_NEXT(reading.text.data(), index, length, character);
-            nonAscii += character >= 0x80 ? 1 : 0;
+            if (character < 0x80) {
+                if (IsAsciiLetter(static_cast<char16_t>(character))) {
+                    word.AddAscii(character);
+                } else {
+                    endWord();
+                }
+                continue;
+            }
+            ++nonAscii;
             if (u_isalpha(character) || (word.letters > 0 && u_getCombiningClass(character) > 0)) {
                 word.Add(character);
                 continue;
             }
             endWord();
-            if (character >= 0x80 && IsCommonSign(character))
+            if (IsCommonSign(character))
                 plausible += 1;
         }
         endWord();
