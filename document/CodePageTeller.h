@@ -39,8 +39,8 @@ public:
     // The most bytes the sample holds, and the most ASCII bytes it keeps before the first byte
     // above 0x7F. Every candidate code page reads and scores the whole sample, so its size is
     // what telling costs; a few KB of text already tell every code page of the corpus right.
-    static constexpr std::size_t kSampleSize = 16 * 1024;
-    static constexpr std::size_t kAsciiContext = 1024;
+    static constexpr std::size_t kSampleSize = 4 * 1024;
+    static constexpr std::size_t kAsciiContext = 512;
     // How much of a file to read at a time while telling it: the UTF-8 check may read it whole.
     static constexpr std::size_t kReadSize = 64 * 1024;
 
