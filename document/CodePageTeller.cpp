@@ -20,6 +20,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -427,6 +428,12 @@ namespace {
         return std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii));
     }
 
+    // The most plausible a reading in a code page of the family can be.
+    double MostPlausible(Family family)
+    {
+        return family == Family::SingleByte ? 1 : 1 + kCommonPairsWeight;
+    }
+
     // How plausible a reading is: from 0 to 1 for 8-bit code pages, up to 1 + kCommonPairsWeight
     // for double-byte ones.
     double Plausibility(const Candidate& candidate, std::string_view sample, const Reading& reading)
@@ -493,6 +500,15 @@ namespace {
         bool preferred = false;
     };
 
+    // A fit's score but for its reading's plausibility: the detector's vote, the preferred
+    // language, and its faults.
+    double ScoreWithout(const Fit& fit, const std::vector<detail::Vote>& votes)
+    {
+        return kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
+            + (fit.preferred ? kLanguageWeight : 0.0)
+            - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
+    }
+
     // Among fits that read the bytes as the same text any one is right: the one told is the
     // preferred language's, else the first in the order of preference (GBK rather than GB18030
     // for text that has no four-byte characters).
@@ -507,7 +523,7 @@ namespace {
     {
         // Readings of the same text score as their best member.
         const Fit* best = nullptr;
-        double bestScore = -1;
+        double bestScore = -std::numeric_limits<double>::infinity();
         for (const Fit& fit : fits) {
             if (fit.score > bestScore) {
                 best = &fit;
@@ -553,10 +569,24 @@ namespace detail {
             return { ToldCodePage::Kind::Legacy, "windows-1252" };
         for (Fit& fit : fits) {
             fit.preferred = IsPreferred(*fit.candidate, preferred);
-            fit.score = Plausibility(*fit.candidate, sample, fit.reading)
-                + kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
-                + (fit.preferred ? kLanguageWeight : 0.0)
-                - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
+            fit.score = ScoreWithout(fit, votes) + MostPlausible(fit.candidate->family);
+        }
+        // Weighing a reading's plausibility is what costs; the readings that cannot win even at
+        // their most plausible (most are ruled out by their faults) are not weighed.
+        std::vector<Fit*> byBound;
+        for (Fit& fit : fits)
+            byBound.push_back(&fit);
+        std::stable_sort(byBound.begin(), byBound.end(),
+            [](const Fit* left, const Fit* right) { return left->score > right->score; });
+        double bestScore = -std::numeric_limits<double>::infinity();
+        for (Fit* fit : byBound) {
+            if (fit->score < bestScore) {
+                fit->score = -std::numeric_limits<double>::infinity();
+                continue;
+            }
+            fit->score
+                = ScoreWithout(*fit, votes) + Plausibility(*fit->candidate, sample, fit->reading);
+            bestScore = std::max(bestScore, fit->score);
         }
         return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
     }
