@@ -20,6 +20,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -538,6 +539,71 @@ namespace {
         return Representative(sameText);
     }
 
+    // The detector's votes, asked for only where they could change what is told.
+    using Detector = std::function<std::vector<detail::Vote>()>;
+
+    // Weighs the readings that can still win, from the highest bound down, and gives their
+    // scores without the detector's vote; the others score below any score.
+    void WeighReadings(std::vector<Fit>& fits, std::string_view sample)
+    {
+        // Weighing a reading's plausibility is what costs; the readings that cannot win even
+        // at their most plausible and with the detector's vote (most are ruled out by their
+        // faults) are not weighed.
+        for (Fit& fit : fits)
+            fit.score = ScoreWithout(fit, {}) + MostPlausible(fit.candidate->family) + kVoteWeight;
+        std::vector<Fit*> byBound;
+        for (Fit& fit : fits)
+            byBound.push_back(&fit);
+        std::stable_sort(byBound.begin(), byBound.end(),
+            [](const Fit* left, const Fit* right) { return left->score > right->score; });
+        double bestScore = -std::numeric_limits<double>::infinity();
+        for (Fit* fit : byBound) {
+            if (fit->score < bestScore) {
+                fit->score = -std::numeric_limits<double>::infinity();
+                continue;
+            }
+            fit->score
+                = ScoreWithout(*fit, {}) + Plausibility(*fit->candidate, sample, fit->reading);
+            bestScore = std::max(bestScore, fit->score);
+        }
+    }
+
+    // Whether the detector's vote could change the best fit: another reading of other text
+    // scores within a vote of it.
+    bool VoteCouldDecide(const std::vector<Fit>& fits)
+    {
+        const Fit& leader = BestFit(fits);
+        return std::any_of(fits.begin(), fits.end(), [&leader](const Fit& fit) {
+            return &fit != &leader && fit.score + kVoteWeight >= leader.score
+                && fit.reading.text != leader.reading.text;
+        });
+    }
+
+    ToldCodePage TellLegacyAsking(
+        std::string_view sample, std::string_view preferredLanguage, const Detector& detector)
+    {
+        const Language preferred = LanguageOf(preferredLanguage);
+        std::vector<Fit> fits;
+        for (std::size_t index = 0; index < kCandidates.size(); ++index) {
+            std::optional<Reading> reading = Read(index, sample);
+            if (reading)
+                fits.push_back({ &kCandidates[index], std::move(*reading), 0, false });
+        }
+        if (fits.empty())
+            return { ToldCodePage::Kind::Legacy, "windows-1252" };
+        for (Fit& fit : fits)
+            fit.preferred = IsPreferred(*fit.candidate, preferred);
+        WeighReadings(fits, sample);
+        // Asking the detector costs about as much as weighing the readings; where one reading
+        // leads by more than a vote, its answer changes nothing.
+        if (VoteCouldDecide(fits)) {
+            const std::vector<detail::Vote> votes = detector();
+            for (Fit& fit : fits)
+                fit.score += kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0;
+        }
+        return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
+    }
+
 } // namespace
 
 namespace detail {
@@ -558,37 +624,7 @@ namespace detail {
     ToldCodePage TellLegacy(
         std::string_view sample, std::string_view preferredLanguage, const std::vector<Vote>& votes)
     {
-        const Language preferred = LanguageOf(preferredLanguage);
-        std::vector<Fit> fits;
-        for (std::size_t index = 0; index < kCandidates.size(); ++index) {
-            std::optional<Reading> reading = Read(index, sample);
-            if (reading)
-                fits.push_back({ &kCandidates[index], std::move(*reading), 0, false });
-        }
-        if (fits.empty())
-            return { ToldCodePage::Kind::Legacy, "windows-1252" };
-        for (Fit& fit : fits) {
-            fit.preferred = IsPreferred(*fit.candidate, preferred);
-            fit.score = ScoreWithout(fit, votes) + MostPlausible(fit.candidate->family);
-        }
-        // Weighing a reading's plausibility is what costs; the readings that cannot win even at
-        // their most plausible (most are ruled out by their faults) are not weighed.
-        std::vector<Fit*> byBound;
-        for (Fit& fit : fits)
-            byBound.push_back(&fit);
-        std::stable_sort(byBound.begin(), byBound.end(),
-            [](const Fit* left, const Fit* right) { return left->score > right->score; });
-        double bestScore = -std::numeric_limits<double>::infinity();
-        for (Fit* fit : byBound) {
-            if (fit->score < bestScore) {
-                fit->score = -std::numeric_limits<double>::infinity();
-                continue;
-            }
-            fit->score
-                = ScoreWithout(*fit, votes) + Plausibility(*fit->candidate, sample, fit->reading);
-            bestScore = std::max(bestScore, fit->score);
-        }
-        return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
+        return TellLegacyAsking(sample, preferredLanguage, [&votes]() { return votes; });
     }
 
 } // namespace detail
@@ -652,7 +688,8 @@ ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
     case TextKind::NotUtf8:
         break;
     }
-    return detail::TellLegacy(sample, preferredLanguage, detail::DetectorVotes(sample));
+    return TellLegacyAsking(
+        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); });
 }
 
 std::vector<std::string_view> TellableCodePages()
