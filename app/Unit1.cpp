@@ -7,6 +7,9 @@
 #include "framework/HourGlass.h"
 #include "framework/TApplication.h"
 
+#include "document/ByteOrderMark.h"
+#include "document/CodePageConverter.h"
+#include "document/FileConversion.h"
 #include "document/TextFile.h"
 #include "document/TextOperations.h"
 
@@ -148,10 +151,75 @@ void TForm1::AskAndAddFile(const std::string& fileName)
 
 void TForm1::AddFile(const std::string& fileName)
 {
+    const AddPlan plan = PlanAdd(fileName);
     const HourGlass busy;
-    // The file's bytes may decide the document's code page, whose lead bytes the add then keeps.
-    RzRichEdit1->NoteFileToAdd(fileName);
-    plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName, RzRichEdit1->CodePage());
+    switch (plan.how) {
+    case AddPlan::How::Bytes:
+        // The file's bytes may decide the document's code page, whose lead bytes the add then
+        // keeps.
+        RzRichEdit1->NoteFileToAdd(fileName);
+        plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName, RzRichEdit1->CodePage());
+        break;
+    case AddPlan::How::Converted:
+        plenmor::AddConvertedTextFile(
+            *RzRichEdit1, *RzRichEdit2, fileName, plan.sourceCodePage, RzRichEdit1->CodePage());
+        break;
+    case AddPlan::How::Not:
+        break;
+    }
+}
+
+// A UTF-16 or UTF-32 file cannot be added as bytes (its NUL bytes are halves of characters): it is
+// converted, or not added. Into a document whose code page no file has decided yet, its text comes
+// as UTF-8, which holds all of it. A file whose text is in another code page than the document's
+// is added as the user answers.
+TForm1::AddPlan TForm1::PlanAdd(const std::string& fileName)
+{
+    const bool documentHasItsCodePage = !RzRichEdit1->Choice().IsOpen();
+    if (const std::optional<plenmor::ByteOrderMark> mark
+        = plenmor::WideByteOrderMarkOfFile(fileName)) {
+        const std::string source(mark->Name());
+        if (!documentHasItsCodePage) {
+            RzRichEdit1->NoteToldCodePage({ plenmor::ToldCodePage::Kind::Utf8, "UTF-8" });
+            return { AddPlan::How::Converted, source };
+        }
+        return AskAboutCodePage(fileName, source, false);
+    }
+    if (!documentHasItsCodePage)
+        return { AddPlan::How::Bytes, {} };
+    const std::optional<plenmor::ToldCodePage> told = RzRichEdit1->Choice().TellFile(fileName);
+    if (!told || told->kind == plenmor::ToldCodePage::Kind::Ascii
+        || plenmor::ReadsAlike(told->name, RzRichEdit1->CodePage().Name()))
+        return { AddPlan::How::Bytes, {} };
+    return AskAboutCodePage(fileName, told->name, true);
+}
+
+TForm1::AddPlan TForm1::AskAboutCodePage(
+    const std::string& fileName, const std::string& source, bool offersAsItIs)
+{
+    const std::string& target = RzRichEdit1->CodePage().Name();
+    plenmor::ConversionCounts counts;
+    {
+        const HourGlass busy;
+        counts = plenmor::CountConversion(fileName, source, target);
+    }
+    const std::string name = FileNameInCodePage(fileName, Application->CodePage(), codePage);
+    std::string question = InCodePage(u"文件 ") + name + InCodePage(u" 的文字是 ")
+        + source + InCodePage(u" 编码，文档是 ") + target + InCodePage(u" 编码。");
+    if (const std::size_t lost = counts.unheld + counts.invalid; lost > 0) {
+        question += InCodePage(u"\n其中 ") + std::to_string(lost)
+            + InCodePage(u" 个字符无法转换为 ") + target + InCodePage(u"，转换后将成为“?”。");
+    }
+    question += InCodePage(u"\n要把它转换为 ") + target + InCodePage(u" 后加载吗？");
+    switch (AskConversion(question, codePage, offersAsItIs)) {
+    case ConversionAnswer::Convert:
+        return { AddPlan::How::Converted, source };
+    case ConversionAnswer::AddAsItIs:
+        return { AddPlan::How::Bytes, {} };
+    case ConversionAnswer::Cancel:
+        break;
+    }
+    return { AddPlan::How::Not, {} };
 }
 
 // Queued, so that the files are added from the message loop, whose failures reach the error box

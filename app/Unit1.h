@@ -65,8 +65,21 @@ protected:
 private:
     // The add command after its file dialog: the question, then the add.
     void AskAndAddFile(const std::string& fileName);
-    // The add command's last step: load into the empty document or append the file's lines.
+    // The add command's last step: load into the empty document or append the file's lines, its
+    // bytes as they are or its text converted to the document's code page.
     void AddFile(const std::string& fileName);
+
+    // How a file is to be added.
+    struct AddPlan {
+        enum class How { Bytes, Converted, Not };
+        How how;
+        std::string sourceCodePage; // the code page the file's text is converted from
+    };
+    AddPlan PlanAdd(const std::string& fileName);
+    // Asks whether the file's text in `source`, another code page than the document's, is to be
+    // converted to the document's, added as it is (where `offersAsItIs`), or not added.
+    AddPlan AskAboutCodePage(
+        const std::string& fileName, const std::string& source, bool offersAsItIs);
 
     using AddStep = void (TForm1::*)(const std::string& fileName);
     // Runs `add` for each file in order once the message loop takes it up; a failure stops it.

@@ -150,7 +150,7 @@ CodePageChoice CodePageChoice::ForLocale(
     const plenmor::CodePage& localeCodePage, std::string_view localeName)
 {
     if (!localeCodePage.IsUtf8())
-        return CodePageChoice({ localeCodePage }, State::Fixed);
+        return CodePageChoice({ localeCodePage }, State::Fixed, std::string(localeName));
     std::vector<plenmor::CodePage> candidates { localeCodePage };
     if (const std::optional<plenmor::CodePage> legacy = LegacyCodePageOf(localeName))
         candidates.push_back(InDocument(*legacy));
@@ -196,9 +196,13 @@ bool CodePageChoice::NoteFile(const std::string& fileName)
 {
     if (!IsOpen())
         return false;
-    const std::optional<plenmor::ToldCodePage> told
-        = plenmor::TellFileCodePage(fileName, localeName);
+    const std::optional<plenmor::ToldCodePage> told = TellFile(fileName);
     return told && NoteToldCodePage(*told);
+}
+
+std::optional<plenmor::ToldCodePage> CodePageChoice::TellFile(const std::string& fileName) const
+{
+    return plenmor::TellFileCodePage(fileName, localeName);
 }
 
 bool CodePageChoice::NoteToldCodePage(const plenmor::ToldCodePage& told)

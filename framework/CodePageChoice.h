@@ -68,6 +68,10 @@ public:
     // The same for a text whose code page was told.
     bool NoteToldCodePage(const plenmor::ToldCodePage& told);
 
+    // The code page of a file's text, the locale's language breaking near ties; none when the
+    // file cannot be read.
+    std::optional<plenmor::ToldCodePage> TellFile(const std::string& fileName) const;
+
     // The user's choice, which no file changes; true when the text reads otherwise now (false
     // for the current code page, even by another of its names).
     bool ChooseByUser(plenmor::CodePage codePage);

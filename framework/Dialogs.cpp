@@ -40,6 +40,21 @@ bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePa
     return CurrentDialogHost().ExecuteMessageBox(request) == ModalResult::Yes;
 }
 
+ConversionAnswer AskConversion(
+    const std::string& message, const plenmor::CodePage& codePage, bool offersAsItIs)
+{
+    const MessageBoxRequest request { MessageBoxRequest::Kind::Conversion,
+        QStringLiteral("注意"), message, codePage, offersAsItIs };
+    switch (CurrentDialogHost().ExecuteMessageBox(request)) {
+    case ModalResult::Yes:
+        return ConversionAnswer::Convert;
+    case ModalResult::No:
+        return offersAsItIs ? ConversionAnswer::AddAsItIs : ConversionAnswer::Cancel;
+    default:
+        return ConversionAnswer::Cancel;
+    }
+}
+
 void ShowErrorBox(
     const QString& caption, const std::string& message, const plenmor::CodePage& codePage)
 {
@@ -114,6 +129,16 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, 
         box->button(QMessageBox::Yes)->setText(QStringLiteral("确定"));
         box->button(QMessageBox::No)->setText(QStringLiteral("取消"));
         box->setDefaultButton(QMessageBox::Yes);
+    } else if (request.kind == MessageBoxRequest::Kind::Conversion) {
+        box->setIcon(QMessageBox::Question);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel
+            | (request.offersAsItIs ? QMessageBox::No : QMessageBox::NoButton));
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("转换"));
+        if (request.offersAsItIs)
+            box->button(QMessageBox::No)->setText(QStringLiteral("按原样加载"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::Cancel);
     } else {
         box->setIcon(QMessageBox::Critical);
         box->setStandardButtons(QMessageBox::Ok);

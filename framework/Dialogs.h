@@ -35,13 +35,16 @@ enum class ModalResult { Ok, Yes, No, Cancel };
 struct MessageBoxRequest {
     // Confirmation: question icon, "确定" (Yes, the default) and "取消" (No).
     // Error: stop icon and one OK button.
-    enum class Kind { Confirmation, Error };
+    // Conversion: question icon, "转换" (Yes, the default), "按原样加载" (No) where
+    // `offersAsItIs`, and "取消" (Cancel, also Escape and the close box).
+    enum class Kind { Confirmation, Error, Conversion };
 
     Kind kind = Kind::Confirmation;
     QString caption;
     // The text as bytes of `codePage`, decoded only for showing it.
     std::string text;
     plenmor::CodePage codePage;
+    bool offersAsItIs = true;
 };
 
 // Shows the modal dialogs. Each call returns when the user has closed the dialog.
@@ -86,6 +89,14 @@ private:
 // The confirmation question with caption "注意", `message` in `codePage`; true only for the
 // answer Yes ("确定").
 bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePage);
+
+// What the user answered the question about a file in another code page than the document's.
+enum class ConversionAnswer { Convert, AddAsItIs, Cancel };
+
+// The conversion question with caption "注意", `message` in `codePage`; "按原样加载" is offered only
+// where `offersAsItIs`.
+ConversionAnswer AskConversion(
+    const std::string& message, const plenmor::CodePage& codePage, bool offersAsItIs);
 
 // The error box: `caption`, stop icon, one OK button, `message` (bytes of `codePage`) as its text.
 void ShowErrorBox(

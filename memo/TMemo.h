@@ -91,6 +91,8 @@ public:
     const CodePageChoice& Choice() const { return choice; }
     // Before a file is added: while the choice is open, the file's bytes may decide it.
     void NoteFileToAdd(const std::string& fileName);
+    // The same for a file whose code page is known (its text converted to UTF-8, say).
+    void NoteToldCodePage(const plenmor::ToldCodePage& told);
     // The user's choice: the same bytes are shown in `codePage` from now on, and no file changes
     // it. Not an edit: the bytes stay as they are and nothing is added to the undo history.
     void ChooseCodePage(const plenmor::CodePage& codePage);

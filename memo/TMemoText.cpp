@@ -26,6 +26,12 @@ void TMemo::NoteFileToAdd(const std::string& fileName)
         ShowInChosenCodePage();
 }
 
+void TMemo::NoteToldCodePage(const plenmor::ToldCodePage& told)
+{
+    if (choice.NoteToldCodePage(told))
+        ShowInChosenCodePage();
+}
+
 void TMemo::ChooseCodePage(const plenmor::CodePage& codePage)
 {
     if (choice.ChooseByUser(codePage))

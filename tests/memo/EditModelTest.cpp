@@ -26,11 +26,11 @@ using plenmor::Position;
 
 namespace {
 
-// The code pages a run switches among. EUC-KR is left out for now: on some bytes the codec's
-// AppendDecodedLine steps past the end of its piece under it and throws (basic_string_view::substr
-// out of range, seed 10471025430366137525 with EUC-KR added), a fault being mended on its own.
-constexpr std::array<const char*, 5> kCodePages { "GBK", "Big5", "UTF-8", "Shift_JIS",
-    "windows-1252" };
+// The code pages a run switches among. EUC-KR's converter reads bytes that its lead-byte rule
+// does not (seed 10471025430366137525 stepped past the end of a piece before the codec followed
+// the converter there).
+constexpr std::array<const char*, 6> kCodePages { "GBK", "Big5", "UTF-8", "Shift_JIS",
+    "windows-1252", "EUC-KR" };
 
 // A character typed or pasted, and its bytes in each of kCodePages; "?" where the code page
 // cannot hold it. Written out by hand, so that the model does not ask the memo's codec.

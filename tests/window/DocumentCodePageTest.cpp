@@ -57,6 +57,11 @@ private slots:
     void usersChoiceFromTheMenuRedrawsTheSameBytes();
     void clearingOpensTheChoiceAgain();
     void aChineseDocumentHoldsFourByteCharacters();
+    void aFileInAnotherCodePageIsAskedAbout_data();
+    void aFileInAnotherCodePageIsAskedAbout();
+    void aUtf16FileIsConvertedOrNotAdded_data();
+    void aUtf16FileIsConvertedOrNotAdded();
+    void startFilesAreEachAskedAboutInOrder();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -163,7 +168,8 @@ void DocumentCodePageTest::addRuleKeepsTheChosenCodePagesLeadBytes()
     QFETCH(QByteArray, expectedEnd);
     auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
     window->Add(window->WriteFile(u"first.txt"_s, first));
-    window->Add(window->WriteFile(u"second.txt"_s, "\x81\nx"));
+    // Its bytes tell no Chinese: added as they are.
+    window->Add(window->WriteFile(u"second.txt"_s, "\x81\nx"), ModalResult::Yes, ModalResult::No);
     QCOMPARE(window->Document(), first + expectedEnd);
     CloseAndCheckDialogs(window);
 }
@@ -256,12 +262,11 @@ void DocumentCodePageTest::usersChoiceFromTheMenuRedrawsTheSameBytes()
     QVERIFY(Shown(memo) != u"中文\n"_s);
     memo.Undo();
     QCOMPARE(window->Document(), kGbk + "\r\n");
-    window->Add(window->WriteFile(u"more.txt"_s, kGbk));
+    window->Add(window->WriteFile(u"more.txt"_s, kGbk), ModalResult::Yes, ModalResult::No);
     QCOMPARE(memo.CodePage().Name(), std::string("UTF-8"));
     CloseAndCheckDialogs(window);
 }
 
-// Cleared, the document waits for its first telling file again, unless the user chose.
 // A Chinese document is GB18030, which reads GBK's bytes alike: a four-byte character of a file
 // shows as itself, and one the user types or pastes is written as its four bytes, not as "?".
 void DocumentCodePageTest::aChineseDocumentHoldsFourByteCharacters()
@@ -282,6 +287,157 @@ void DocumentCodePageTest::aChineseDocumentHoldsFourByteCharacters()
     CloseAndCheckDialogs(window);
 }
 
+namespace {
+
+// A UTF-16 text with its byte-order mark, as Windows' Notepad saves "Unicode" text.
+QByteArray Utf16(const char* form, const QString& text)
+{
+    return QStringEncoder(form, QStringConverter::Flag::WriteBom).encode(text);
+}
+
+} // namespace
+
+void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("localeCodePage");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("answer"); // ModalResult
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("mentions"); // in the question, besides the code pages
+
+    const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
+    const QByteArray utf8 = kChineseSentence.toUtf8() + "\r\n";
+    const auto row = [&](const char* name, const char* locale, const char* localeCodePage,
+                         const QByteArray& first, const QByteArray& second, ModalResult answer,
+                         const QByteArray& document, const QByteArray& mentions) {
+        QTest::newRow(name) << QByteArray(locale) << QByteArray(localeCodePage) << first << second
+                            << int(answer) << document << mentions;
+    };
+    row("convert", "zh_CN.UTF-8", "UTF-8", gbk, utf8, ModalResult::Yes, gbk + gbk, {});
+    // As it is, by the document's add rule: the last byte of "。" in UTF-8, 82, leads a GBK pair
+    // that takes the CR, and the LF after it becomes a line break of its own.
+    row("add as it is", "zh_CN.UTF-8", "UTF-8", gbk, utf8, ModalResult::No,
+        gbk + kChineseSentence.toUtf8() + "\r\r\n", {});
+    row("cancel", "zh_CN.UTF-8", "UTF-8", gbk, utf8, ModalResult::Cancel, gbk, {});
+    row("UTF-8 first, GBK converted", "zh_CN.UTF-8", "UTF-8", utf8, gbk, ModalResult::Yes,
+        utf8 + utf8, {});
+    // Big5 has no bytes for simplified characters: each becomes "?", and the question says how
+    // many.
+    const QByteArray big5 = Encoded("Big5", kTaiwaneseSentence) + "\r\n";
+    row("characters the document cannot hold", "zh_TW.UTF-8", "UTF-8", big5,
+        u"这个东西\r\n"_s.toUtf8(), ModalResult::Yes, big5 + "???\xA6\xE8\r\n", "3");
+    // Under a GBK locale the document's code page is the locale's, and the same question comes.
+    row("GBK locale", "zh_CN.GBK", "GBK", gbk, utf8, ModalResult::Yes, gbk + gbk, {});
+}
+
+// A file told in another code page than the document's, added after the add command's question:
+// a question of its own names the file and both code pages; its answers convert the text, add the
+// bytes as they are, or add nothing.
+void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, localeCodePage);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, mentions);
+    auto window = std::make_unique<WindowFixture>(CodePageChoice::ForLocale(
+        plenmor::CodePage::FromName(localeCodePage.toStdString()), locale.constData()));
+    window->Add(window->WriteFile(u"first.txt"_s, first));
+    QCOMPARE(window->dialogs.ConversionQuestions().size(), 0);
+
+    window->Add(window->WriteFile(u"second.txt"_s, second), ModalResult::Yes,
+        static_cast<ModalResult>(answer));
+
+    QCOMPARE(window->Document(), document);
+    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    QCOMPARE(questions.size(), 1);
+    const std::string documentCodePage = window->form.RzRichEdit1->CodePage().Name();
+    for (const QByteArray& part : { QByteArray("second.txt"), QByteArray(documentCodePage.c_str()),
+             mentions }) {
+        QVERIFY2(questions.front().contains(part), questions.front().constData());
+    }
+    QVERIFY(window->dialogs.MessageBoxes().back().offersAsItIs);
+    CloseAndCheckDialogs(window);
+}
+
+void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded_data()
+{
+    QTest::addColumn<QByteArray>("first"); // empty: none
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("answer"); // ModalResult; -1: no question
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("codePage");
+
+    const QString text = u"第一行\r\n第二行\r\n"_s;
+    const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
+    QTest::newRow("UTF-16LE into an empty document: UTF-8, nothing asked")
+        << QByteArray() << Utf16("UTF-16LE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
+    QTest::newRow("UTF-16BE into an empty document") << QByteArray() << Utf16("UTF-16BE", text)
+                                                     << -1 << text.toUtf8() << "UTF-8"_ba;
+    QTest::newRow("UTF-16LE, converted") << gbk << Utf16("UTF-16LE", text)
+                                         << int(ModalResult::Yes) << gbk + Encoded("GBK", text)
+                                         << "GB18030"_ba;
+    QTest::newRow("UTF-16LE, the close box: nothing added")
+        << gbk << Utf16("UTF-16LE", text) << int(ModalResult::Cancel) << gbk << "GB18030"_ba;
+    QTest::newRow("UTF-32LE, converted") << gbk << Utf16("UTF-32LE", text)
+                                         << int(ModalResult::Yes) << gbk + Encoded("GBK", text)
+                                         << "GB18030"_ba;
+}
+
+// A UTF-16 or UTF-32 file is never cut after its first character: it is converted, or not added;
+// adding its bytes as they are is not offered.
+void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, file);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, codePage);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    if (!first.isEmpty())
+        window->Add(window->WriteFile(u"first.txt"_s, first));
+    window->dialogs.ChooseFile(window->WriteFile(u"unicode.txt"_s, file));
+    window->dialogs.Answer(ModalResult::Yes);
+    if (answer >= 0)
+        window->dialogs.Answer(static_cast<ModalResult>(answer));
+    WindowFixture::Press(window->form.RzBitBtn1);
+
+    QCOMPARE(window->Document(), document);
+    QCOMPARE(window->form.RzRichEdit1->CodePage().Name(), codePage.toStdString());
+    QCOMPARE(window->dialogs.ConversionQuestions().size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0)
+        QVERIFY(!window->dialogs.MessageBoxes().back().offersAsItIs);
+    CloseAndCheckDialogs(window);
+}
+
+// Files named at start are each asked about in their order: a file not added leaves the files
+// after it to be asked about and added.
+void DocumentCodePageTest::startFilesAreEachAskedAboutInOrder()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
+    const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
+    const QByteArray utf8 = kChineseSentence.toUtf8() + "\r\n";
+    const QByteArray big5 = Encoded("Big5", kTaiwaneseSentence) + "\r\n";
+    window->dialogs.Answer(ModalResult::Cancel); // the UTF-8 file
+    window->dialogs.Answer(ModalResult::No); // the Big5 file, as it is
+    window->form.AddFilesNamedAtStart({ window->WriteFile(u"1.txt"_s, gbk),
+        window->WriteFile(u"2.txt"_s, utf8), window->WriteFile(u"3.txt"_s, big5),
+        window->WriteFile(u"4.txt"_s, "ascii\r\n") });
+    WindowFixture::RunQueuedCalls();
+
+    QCOMPARE(window->Document(), gbk + big5 + "ascii\r\n");
+    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    QCOMPARE(questions.size(), 2);
+    QVERIFY(questions[0].contains("2.txt"));
+    QVERIFY(questions[1].contains("3.txt"));
+    CloseAndCheckDialogs(window);
+}
+
+// Cleared, the document waits for its first telling file again, unless the user chose.
 void DocumentCodePageTest::clearingOpensTheChoiceAgain()
 {
     auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
@@ -294,7 +450,8 @@ void DocumentCodePageTest::clearingOpensTheChoiceAgain()
 
     memo.ChooseCodePage(plenmor::CodePage::FromName("Big5"));
     window->Clear();
-    window->Add(window->WriteFile(u"utf8-again.txt"_s, kUtf8));
+    window->Add(
+        window->WriteFile(u"utf8-again.txt"_s, kUtf8), ModalResult::Yes, ModalResult::No);
     QCOMPARE(memo.CodePage().Name(), std::string("Big5"));
     CloseAndCheckDialogs(window);
 }

@@ -58,3 +58,8 @@ QList<QByteArray> ScriptedDialogs::Errors() const
 {
     return TextsOf(MessageBoxRequest::Kind::Error);
 }
+
+QList<QByteArray> ScriptedDialogs::ConversionQuestions() const
+{
+    return TextsOf(MessageBoxRequest::Kind::Conversion);
+}

@@ -35,6 +35,8 @@ public:
     // The texts of the questions and of the error boxes shown, in order.
     QList<QByteArray> Questions() const;
     QList<QByteArray> Errors() const;
+    // The texts of the questions about a file in another code page than the document's.
+    QList<QByteArray> ConversionQuestions() const;
     // Every message box shown, in order.
     const std::vector<MessageBoxRequest>& MessageBoxes() const { return messageBoxes; }
 

@@ -70,6 +70,16 @@ struct WindowFixture {
         Press(form.RzBitBtn1);
     }
 
+    // The same, with the answer to the question about a file in another code page than the
+    // document's.
+    void Add(const std::string& path, ModalResult answer, ModalResult conversion)
+    {
+        dialogs.ChooseFile(path);
+        dialogs.Answer(answer);
+        dialogs.Answer(conversion);
+        Press(form.RzBitBtn1);
+    }
+
     void Export(const std::string& path)
     {
         dialogs.ChooseFile(path);
