@@ -20,6 +20,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -161,30 +163,62 @@ namespace {
             || character == 0xA4;
     }
 
-    // Reads the sample in the code page. A character cut off by the sample's end is left out:
-    // the sample may end inside one.
-    std::optional<Reading> Read(std::string_view codePage, std::string_view sample)
+    // The candidate's converter, opened once per thread and reset for each use: opening one
+    // costs far more than reading a sample with it, and the joiner tells every file it joins.
+    // Null when ICU cannot open the code page.
+    UConverter* CachedConverter(std::size_t candidateIndex)
     {
-        UErrorCode status = U_ZERO_ERROR;
-        const Converter converter(ucnv_open(std::string(codePage).c_str(), &status));
-        if (U_FAILURE(status))
+        struct Cache {
+            std::array<Converter, kCandidates.size()> converters;
+            std::array<bool, kCandidates.size()> tried {};
+        };
+        thread_local Cache cache;
+        if (!cache.tried[candidateIndex]) {
+            cache.tried[candidateIndex] = true;
+            UErrorCode status = U_ZERO_ERROR;
+            Converter converter(
+                ucnv_open(std::string(kCandidates[candidateIndex].name).c_str(), &status));
+            if (U_SUCCESS(status))
+                cache.converters[candidateIndex] = std::move(converter);
+        }
+        UConverter* const converter = cache.converters[candidateIndex].get();
+        if (converter)
+            ucnv_reset(converter);
+        return converter;
+    }
+
+    // Reads the sample in the candidate's code page. A character cut off by the sample's end is
+    // left out: the sample may end inside one. Where each character begins is kept only for
+    // double-byte code pages, whose scoring looks at the bytes.
+    std::optional<Reading> Read(std::size_t candidateIndex, std::string_view sample)
+    {
+        UConverter* const converter = CachedConverter(candidateIndex);
+        if (!converter)
             return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
         Reading reading;
         int undecodable = 0;
-        ucnv_setToUCallBack(
-            converter.get(), CountingCallback, &undecodable, nullptr, nullptr, &status);
+        ucnv_setToUCallBack(converter, CountingCallback, &undecodable, nullptr, nullptr, &status);
+        const bool wantOffsets = kCandidates[candidateIndex].family != Family::SingleByte;
         // No code page here makes more UTF-16 units of a sample than it has bytes.
         reading.text.resize(sample.size() + 1);
-        reading.offsets.resize(sample.size() + 1);
+        if (wantOffsets)
+            reading.offsets.resize(sample.size() + 1);
         UChar* target = reading.text.data();
         const char* source = sample.data();
-        ucnv_toUnicode(converter.get(), &target, target + reading.text.size(), &source,
-            sample.data() + sample.size(), reading.offsets.data(), false, &status);
+        ucnv_toUnicode(converter, &target, target + reading.text.size(), &source,
+            sample.data() + sample.size(), wantOffsets ? reading.offsets.data() : nullptr, false,
+            &status);
+        // The callback's context is a local: it must not outlive this call.
+        UErrorCode resetStatus = U_ZERO_ERROR;
+        ucnv_setToUCallBack(
+            converter, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &resetStatus);
         if (U_FAILURE(status))
             return std::nullopt;
         const auto length = static_cast<std::size_t>(target - reading.text.data());
         reading.text.resize(length);
-        reading.offsets.resize(length);
+        if (wantOffsets)
+            reading.offsets.resize(length);
         reading.faults = undecodable;
         for (const char16_t unit : reading.text) {
             if (IsNotText(unit) && unit != 0xFFFD)
@@ -309,6 +343,23 @@ namespace {
         UScriptCode script = USCRIPT_INVALID_CODE;
         bool mixedScripts = false;
 
+        // An ASCII letter: Latin, with its case told without asking ICU, as most letters a
+        // reading holds are.
+        void AddAscii(UChar32 letter)
+        {
+            if (script == USCRIPT_INVALID_CODE)
+                script = USCRIPT_LATIN;
+            else if (script != USCRIPT_LATIN)
+                mixedScripts = true;
+            if (letter <= 'Z') {
+                ++upper;
+                laterUpper = laterUpper || letters > 0;
+            } else {
+                lower = true;
+            }
+            ++letters;
+        }
+
         void Add(UChar32 character)
         {
             UErrorCode status = U_ZERO_ERROR;
@@ -355,19 +406,33 @@ namespace {
         for (int32_t index = 0; index < length;) {
             UChar32 character;
             U16_NEXT(reading.text.data(), index, length, character);
-            nonAscii += character >= 0x80 ? 1 : 0;
+            if (character < 0x80) {
+                if (IsAsciiLetter(static_cast<char16_t>(character))) {
+                    word.AddAscii(character);
+                } else {
+                    endWord();
+                }
+                continue;
+            }
+            ++nonAscii;
             if (u_isalpha(character) || (word.letters > 0 && u_getCombiningClass(character) > 0)) {
                 word.Add(character);
                 continue;
             }
             endWord();
-            if (character >= 0x80 && IsCommonSign(character))
+            if (IsCommonSign(character))
                 plausible += 1;
         }
         endWord();
         if (nonAscii == 0)
             return 0;
         return std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii));
+    }
+
+    // The most plausible a reading in a code page of the family can be.
+    double MostPlausible(Family family)
+    {
+        return family == Family::SingleByte ? 1 : 1 + kCommonPairsWeight;
     }
 
     // How plausible a reading is: from 0 to 1 for 8-bit code pages, up to 1 + kCommonPairsWeight
@@ -436,6 +501,15 @@ namespace {
         bool preferred = false;
     };
 
+    // A fit's score but for its reading's plausibility: the detector's vote, the preferred
+    // language, and its faults.
+    double ScoreWithout(const Fit& fit, const std::vector<detail::Vote>& votes)
+    {
+        return kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
+            + (fit.preferred ? kLanguageWeight : 0.0)
+            - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
+    }
+
     // Among fits that read the bytes as the same text any one is right: the one told is the
     // preferred language's, else the first in the order of preference (GBK rather than GB18030
     // for text that has no four-byte characters).
@@ -450,7 +524,7 @@ namespace {
     {
         // Readings of the same text score as their best member.
         const Fit* best = nullptr;
-        double bestScore = -1;
+        double bestScore = -std::numeric_limits<double>::infinity();
         for (const Fit& fit : fits) {
             if (fit.score > bestScore) {
                 best = &fit;
@@ -463,6 +537,71 @@ namespace {
                 sameText.push_back(&fit);
         }
         return Representative(sameText);
+    }
+
+    // The detector's votes, asked for only where they could change what is told.
+    using Detector = std::function<std::vector<detail::Vote>()>;
+
+    // Weighs the readings that can still win, from the highest bound down, and gives their
+    // scores without the detector's vote; the others score below any score.
+    void WeighReadings(std::vector<Fit>& fits, std::string_view sample)
+    {
+        // Weighing a reading's plausibility is what costs; the readings that cannot win even
+        // at their most plausible and with the detector's vote (most are ruled out by their
+        // faults) are not weighed.
+        for (Fit& fit : fits)
+            fit.score = ScoreWithout(fit, {}) + MostPlausible(fit.candidate->family) + kVoteWeight;
+        std::vector<Fit*> byBound;
+        for (Fit& fit : fits)
+            byBound.push_back(&fit);
+        std::stable_sort(byBound.begin(), byBound.end(),
+            [](const Fit* left, const Fit* right) { return left->score > right->score; });
+        double bestScore = -std::numeric_limits<double>::infinity();
+        for (Fit* fit : byBound) {
+            if (fit->score < bestScore) {
+                fit->score = -std::numeric_limits<double>::infinity();
+                continue;
+            }
+            fit->score
+                = ScoreWithout(*fit, {}) + Plausibility(*fit->candidate, sample, fit->reading);
+            bestScore = std::max(bestScore, fit->score);
+        }
+    }
+
+    // Whether the detector's vote could change the best fit: another reading of other text
+    // scores within a vote of it.
+    bool VoteCouldDecide(const std::vector<Fit>& fits)
+    {
+        const Fit& leader = BestFit(fits);
+        return std::any_of(fits.begin(), fits.end(), [&leader](const Fit& fit) {
+            return &fit != &leader && fit.score + kVoteWeight >= leader.score
+                && fit.reading.text != leader.reading.text;
+        });
+    }
+
+    ToldCodePage TellLegacyAsking(
+        std::string_view sample, std::string_view preferredLanguage, const Detector& detector)
+    {
+        const Language preferred = LanguageOf(preferredLanguage);
+        std::vector<Fit> fits;
+        for (std::size_t index = 0; index < kCandidates.size(); ++index) {
+            std::optional<Reading> reading = Read(index, sample);
+            if (reading)
+                fits.push_back({ &kCandidates[index], std::move(*reading), 0, false });
+        }
+        if (fits.empty())
+            return { ToldCodePage::Kind::Legacy, "windows-1252" };
+        for (Fit& fit : fits)
+            fit.preferred = IsPreferred(*fit.candidate, preferred);
+        WeighReadings(fits, sample);
+        // Asking the detector costs about as much as weighing the readings; where one reading
+        // leads by more than a vote, its answer changes nothing.
+        if (VoteCouldDecide(fits)) {
+            const std::vector<detail::Vote> votes = detector();
+            for (Fit& fit : fits)
+                fit.score += kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0;
+        }
+        return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
     }
 
 } // namespace
@@ -485,23 +624,7 @@ namespace detail {
     ToldCodePage TellLegacy(
         std::string_view sample, std::string_view preferredLanguage, const std::vector<Vote>& votes)
     {
-        const Language preferred = LanguageOf(preferredLanguage);
-        std::vector<Fit> fits;
-        for (const Candidate& candidate : kCandidates) {
-            std::optional<Reading> reading = Read(candidate.name, sample);
-            if (reading)
-                fits.push_back({ &candidate, std::move(*reading), 0, false });
-        }
-        if (fits.empty())
-            return { ToldCodePage::Kind::Legacy, "windows-1252" };
-        for (Fit& fit : fits) {
-            fit.preferred = IsPreferred(*fit.candidate, preferred);
-            fit.score = Plausibility(*fit.candidate, sample, fit.reading)
-                + kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
-                + (fit.preferred ? kLanguageWeight : 0.0)
-                - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
-        }
-        return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
+        return TellLegacyAsking(sample, preferredLanguage, [&votes]() { return votes; });
     }
 
 } // namespace detail
@@ -565,7 +688,8 @@ ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
     case TextKind::NotUtf8:
         break;
     }
-    return detail::TellLegacy(sample, preferredLanguage, detail::DetectorVotes(sample));
+    return TellLegacyAsking(
+        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); });
 }
 
 std::vector<std::string_view> TellableCodePages()
@@ -591,7 +715,7 @@ std::optional<ToldCodePage> TellFileCodePage(
     if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     CodePageTelling telling;
-    std::string piece(CodePageTelling::kSampleSize, '\0');
+    std::string piece(CodePageTelling::kReadSize, '\0');
     for (;;) {
         const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
         if (count < 0 && errno == EINTR)

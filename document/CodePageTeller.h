@@ -37,9 +37,12 @@ struct ToldCodePage {
 class CodePageTelling {
 public:
     // The most bytes the sample holds, and the most ASCII bytes it keeps before the first byte
-    // above 0x7F.
-    static constexpr std::size_t kSampleSize = 64 * 1024;
-    static constexpr std::size_t kAsciiContext = 4 * 1024;
+    // above 0x7F. Every candidate code page reads and scores the whole sample, so its size is
+    // what telling costs; a few KB of text already tell every code page of the corpus right.
+    static constexpr std::size_t kSampleSize = 4 * 1024;
+    static constexpr std::size_t kAsciiContext = 512;
+    // How much of a file to read at a time while telling it: the UTF-8 check may read it whole.
+    static constexpr std::size_t kReadSize = 64 * 1024;
 
     // Takes the next piece of the text; false once what follows cannot change what is told (a
     // NUL byte ended the text, or it is not UTF-8 and the sample is full).

@@ -74,7 +74,7 @@ ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLan
         return ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) };
     const detail::FileHandle file = detail::OpenForLoading(fileName);
     CodePageTelling telling;
-    std::string piece(CodePageTelling::kSampleSize, '\0');
+    std::string piece(CodePageTelling::kReadSize, '\0');
     for (;;) {
         const std::size_t count = detail::ReadSome(file, piece.data(), piece.size(), fileName);
         if (count == 0 || !telling.Take(std::string_view(piece.data(), count)))
