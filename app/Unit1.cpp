@@ -204,8 +204,8 @@ TForm1::AddPlan TForm1::AskAboutCodePage(
         counts = plenmor::CountConversion(fileName, source, target);
     }
     const std::string name = FileNameInCodePage(fileName, Application->CodePage(), codePage);
-    std::string question = InCodePage(u"文件 ") + name + InCodePage(u" 的文字是 ")
-        + source + InCodePage(u" 编码，文档是 ") + target + InCodePage(u" 编码。");
+    std::string question = InCodePage(u"文件 ") + name + InCodePage(u" 的文字是 ") + source
+        + InCodePage(u" 编码，文档是 ") + target + InCodePage(u" 编码。");
     if (const std::size_t lost = counts.unheld + counts.invalid; lost > 0) {
         question += InCodePage(u"\n其中 ") + std::to_string(lost)
             + InCodePage(u" 个字符无法转换为 ") + target + InCodePage(u"，转换后将成为“?”。");

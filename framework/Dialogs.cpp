@@ -43,8 +43,8 @@ bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePa
 ConversionAnswer AskConversion(
     const std::string& message, const plenmor::CodePage& codePage, bool offersAsItIs)
 {
-    const MessageBoxRequest request { MessageBoxRequest::Kind::Conversion,
-        QStringLiteral("注意"), message, codePage, offersAsItIs };
+    const MessageBoxRequest request { MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"),
+        message, codePage, offersAsItIs };
     switch (CurrentDialogHost().ExecuteMessageBox(request)) {
     case ModalResult::Yes:
         return ConversionAnswer::Convert;

@@ -93,8 +93,8 @@ bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePa
 // What the user answered the question about a file in another code page than the document's.
 enum class ConversionAnswer { Convert, AddAsItIs, Cancel };
 
-// The conversion question with caption "注意", `message` in `codePage`; "按原样加载" is offered only
-// where `offersAsItIs`.
+// The conversion question with caption "注意", `message` in `codePage`; "按原样加载" is offered
+// only where `offersAsItIs`.
 ConversionAnswer AskConversion(
     const std::string& message, const plenmor::CodePage& codePage, bool offersAsItIs);
 

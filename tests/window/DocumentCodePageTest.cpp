@@ -9,10 +9,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QStringEncoder>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +63,8 @@ private slots:
     void aFileInAnotherCodePageIsAskedAbout();
     void aUtf16FileIsConvertedOrNotAdded_data();
     void aUtf16FileIsConvertedOrNotAdded();
-    void startFilesAreEachAskedAboutInOrder();
+    void manyFilesAreEachAskedAboutInOrder_data();
+    void manyFilesAreEachAskedAboutInOrder();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -356,8 +359,8 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
     const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
     const std::string documentCodePage = window->form.RzRichEdit1->CodePage().Name();
-    for (const QByteArray& part : { QByteArray("second.txt"), QByteArray(documentCodePage.c_str()),
-             mentions }) {
+    for (const QByteArray& part :
+        { QByteArray("second.txt"), QByteArray(documentCodePage.c_str()), mentions }) {
         QVERIFY2(questions.front().contains(part), questions.front().constData());
     }
     QVERIFY(window->dialogs.MessageBoxes().back().offersAsItIs);
@@ -376,16 +379,14 @@ void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded_data()
     const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
     QTest::newRow("UTF-16LE into an empty document: UTF-8, nothing asked")
         << QByteArray() << Utf16("UTF-16LE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
-    QTest::newRow("UTF-16BE into an empty document") << QByteArray() << Utf16("UTF-16BE", text)
-                                                     << -1 << text.toUtf8() << "UTF-8"_ba;
-    QTest::newRow("UTF-16LE, converted") << gbk << Utf16("UTF-16LE", text)
-                                         << int(ModalResult::Yes) << gbk + Encoded("GBK", text)
-                                         << "GB18030"_ba;
+    QTest::newRow("UTF-16BE into an empty document")
+        << QByteArray() << Utf16("UTF-16BE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
+    QTest::newRow("UTF-16LE, converted") << gbk << Utf16("UTF-16LE", text) << int(ModalResult::Yes)
+                                         << gbk + Encoded("GBK", text) << "GB18030"_ba;
     QTest::newRow("UTF-16LE, the close box: nothing added")
         << gbk << Utf16("UTF-16LE", text) << int(ModalResult::Cancel) << gbk << "GB18030"_ba;
-    QTest::newRow("UTF-32LE, converted") << gbk << Utf16("UTF-32LE", text)
-                                         << int(ModalResult::Yes) << gbk + Encoded("GBK", text)
-                                         << "GB18030"_ba;
+    QTest::newRow("UTF-32LE, converted") << gbk << Utf16("UTF-32LE", text) << int(ModalResult::Yes)
+                                         << gbk + Encoded("GBK", text) << "GB18030"_ba;
 }
 
 // A UTF-16 or UTF-32 file is never cut after its first character: it is converted, or not added;
@@ -414,20 +415,44 @@ void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded()
     CloseAndCheckDialogs(window);
 }
 
-// Files named at start are each asked about in their order: a file not added leaves the files
-// after it to be asked about and added.
-void DocumentCodePageTest::startFilesAreEachAskedAboutInOrder()
+void DocumentCodePageTest::manyFilesAreEachAskedAboutInOrder_data()
 {
+    QTest::addColumn<bool>("dropped"); // else named at start
+    QTest::newRow("named at start") << false;
+    QTest::newRow("dropped") << true;
+}
+
+// Files named at start or dropped together are each asked about in their order: a file not added
+// leaves the files after it to be asked about and added. Dropped files get the add command's
+// question first.
+void DocumentCodePageTest::manyFilesAreEachAskedAboutInOrder()
+{
+    QFETCH(bool, dropped);
     auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
     const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
     const QByteArray utf8 = kChineseSentence.toUtf8() + "\r\n";
     const QByteArray big5 = Encoded("Big5", kTaiwaneseSentence) + "\r\n";
-    window->dialogs.Answer(ModalResult::Cancel); // the UTF-8 file
-    window->dialogs.Answer(ModalResult::No); // the Big5 file, as it is
-    window->form.AddFilesNamedAtStart({ window->WriteFile(u"1.txt"_s, gbk),
+    const std::vector<std::string> files { window->WriteFile(u"1.txt"_s, gbk),
         window->WriteFile(u"2.txt"_s, utf8), window->WriteFile(u"3.txt"_s, big5),
-        window->WriteFile(u"4.txt"_s, "ascii\r\n") });
-    WindowFixture::RunQueuedCalls();
+        window->WriteFile(u"4.txt"_s, "ascii\r\n") };
+    const auto answer = [&](bool addQuestion, std::optional<ModalResult> conversion) {
+        if (dropped && addQuestion)
+            window->dialogs.Answer(ModalResult::Yes);
+        if (conversion)
+            window->dialogs.Answer(*conversion);
+    };
+    answer(true, std::nullopt); // 1.txt decides the code page
+    answer(true, ModalResult::Cancel); // 2.txt, UTF-8: not added
+    answer(true, ModalResult::No); // 3.txt, Big5: as it is
+    answer(true, std::nullopt); // 4.txt, ASCII: not asked about
+    if (dropped) {
+        QMimeData data;
+        WindowFixture::SetFiles(data, files);
+        WindowFixture::Drop(window->form.RzRichEdit1, data);
+    } else {
+        window->form.AddFilesNamedAtStart(files);
+        WindowFixture::RunQueuedCalls();
+    }
 
     QCOMPARE(window->Document(), gbk + big5 + "ascii\r\n");
     const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
@@ -450,8 +475,7 @@ void DocumentCodePageTest::clearingOpensTheChoiceAgain()
 
     memo.ChooseCodePage(plenmor::CodePage::FromName("Big5"));
     window->Clear();
-    window->Add(
-        window->WriteFile(u"utf8-again.txt"_s, kUtf8), ModalResult::Yes, ModalResult::No);
+    window->Add(window->WriteFile(u"utf8-again.txt"_s, kUtf8), ModalResult::Yes, ModalResult::No);
     QCOMPARE(memo.CodePage().Name(), std::string("Big5"));
     CloseAndCheckDialogs(window);
 }
