@@ -7,8 +7,6 @@
 #include "framework/HourGlass.h"
 #include "framework/TApplication.h"
 
-#include "document/ByteOrderMark.h"
-#include "document/CodePageConverter.h"
 #include "document/FileConversion.h"
 #include "document/TextFile.h"
 #include "document/TextOperations.h"
@@ -175,23 +173,26 @@ void TForm1::AddFile(const std::string& fileName)
 // is added as the user answers.
 TForm1::AddPlan TForm1::PlanAdd(const std::string& fileName)
 {
+    // While no file has decided the document's code page, this one may: its text is not asked
+    // about.
     const bool documentHasItsCodePage = !RzRichEdit1->Choice().IsOpen();
-    if (const std::optional<plenmor::ByteOrderMark> mark
-        = plenmor::WideByteOrderMarkOfFile(fileName)) {
-        const std::string source(mark->Name());
-        if (!documentHasItsCodePage) {
-            RzRichEdit1->NoteToldCodePage({ plenmor::ToldCodePage::Kind::Utf8, "UTF-8" });
-            return { AddPlan::How::Converted, source };
-        }
-        return AskAboutCodePage(fileName, source, false);
+    const auto tell = [&](const std::string& name) -> std::optional<std::string> {
+        if (!documentHasItsCodePage)
+            return std::nullopt;
+        const std::optional<plenmor::ToldCodePage> told = RzRichEdit1->Choice().TellFile(name);
+        if (!told || told->kind == plenmor::ToldCodePage::Kind::Ascii)
+            return std::nullopt;
+        return told->name;
+    };
+    const std::optional<plenmor::ForeignText> foreign
+        = plenmor::ForeignTextOfFile(fileName, RzRichEdit1->CodePage(), tell);
+    if (!foreign)
+        return { AddPlan::How::Bytes, {} };
+    if (foreign->wide && !documentHasItsCodePage) {
+        RzRichEdit1->NoteToldCodePage({ plenmor::ToldCodePage::Kind::Utf8, "UTF-8" });
+        return { AddPlan::How::Converted, foreign->codePage };
     }
-    if (!documentHasItsCodePage)
-        return { AddPlan::How::Bytes, {} };
-    const std::optional<plenmor::ToldCodePage> told = RzRichEdit1->Choice().TellFile(fileName);
-    if (!told || told->kind == plenmor::ToldCodePage::Kind::Ascii
-        || plenmor::ReadsAlike(told->name, RzRichEdit1->CodePage().Name()))
-        return { AddPlan::How::Bytes, {} };
-    return AskAboutCodePage(fileName, told->name, true);
+    return AskAboutCodePage(fileName, foreign->codePage, !foreign->wide);
 }
 
 TForm1::AddPlan TForm1::AskAboutCodePage(

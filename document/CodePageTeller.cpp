@@ -3,7 +3,8 @@
 // uchardet's answer.
 #include "CodePageTeller.h"
 
-#include "FileHandle.h"
+#include "FileReading.h"
+#include "TextError.h"
 
 #include <uchardet/uchardet.h>
 #include <unicode/uchar.h>
@@ -12,14 +13,9 @@
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -710,22 +706,14 @@ ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLang
 std::optional<ToldCodePage> TellFileCodePage(
     const std::string& fileName, std::string_view preferredLanguage)
 {
-    const detail::FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status { };
-    if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
     CodePageTelling telling;
-    std::string piece(CodePageTelling::kReadSize, '\0');
-    for (;;) {
-        const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0
-            || !telling.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
-            return telling.Told(preferredLanguage);
+    try {
+        detail::ReadPieces(fileName, CodePageTelling::kReadSize,
+            [&telling](std::string_view piece) { return telling.Take(piece); });
+    } catch (const TextError&) {
+        return std::nullopt;
     }
+    return telling.Told(preferredLanguage);
 }
 
 } // namespace plenmor

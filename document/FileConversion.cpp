@@ -119,6 +119,17 @@ namespace {
 
 } // namespace
 
+std::optional<ForeignText> ForeignTextOfFile(
+    const std::string& fileName, const CodePage& codePage, const TextTeller& tell)
+{
+    if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
+        return ForeignText { std::string(mark->Name()), true };
+    std::optional<std::string> told = tell(fileName);
+    if (!told || ReadsAlike(*told, codePage.Name()))
+        return std::nullopt;
+    return ForeignText { std::move(*told), false };
+}
+
 ConversionCounts CountConversion(
     const std::string& fileName, std::string_view sourceCodePage, std::string_view targetCodePage)
 {

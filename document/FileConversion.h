@@ -8,7 +8,9 @@
 #include "TextArea.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,26 @@ namespace detail {
     };
 
 } // namespace detail
+
+// Tells the code page of a file's text, by its name as --code-page takes it; none for plain ASCII
+// text, which every code page reads alike.
+using TextTeller = std::function<std::optional<std::string>(const std::string& fileName)>;
+
+// A file's text that text in another code page cannot take as its bytes stand.
+struct ForeignText {
+    std::string codePage; // the file's, as the converter takes it
+    bool wide = false; // UTF-16 or UTF-32, told by its byte-order mark: only converting takes it
+
+    bool operator==(const ForeignText&) const = default;
+};
+
+// The one rule of which files are foreign to text in `codePage`, for the joiner and the window: a
+// UTF-16 or UTF-32 file, told by its byte-order mark before the NUL rule could cut it, and a file
+// whose text `tell` names in a code page that does not read it as `codePage` does (ReadsAlike).
+// None for any other file; `tell` is not asked about a UTF-16 or UTF-32 file. Fails with "Cannot
+// open file %s" when the file is not a readable regular file.
+std::optional<ForeignText> ForeignTextOfFile(
+    const std::string& fileName, const CodePage& codePage, const TextTeller& tell);
 
 // What converting the file's text from `sourceCodePage` to `targetCodePage` would meet: the
 // characters the target cannot hold and the invalid bytes of the source, each to become "?". The

@@ -42,6 +42,18 @@ std::size_t FileSize(const FileHandle& file)
     return static_cast<std::size_t>(status.st_size);
 }
 
+void ReadPieces(const std::string& fileName, std::size_t pieceSize,
+    const std::function<bool(std::string_view piece)>& take)
+{
+    const FileHandle file = OpenForLoading(fileName);
+    std::string piece(pieceSize, '\0');
+    for (;;) {
+        const std::size_t count = ReadSome(file, piece.data(), piece.size(), fileName);
+        if (count == 0 || !take(std::string_view(piece.data(), count)))
+            return;
+    }
+}
+
 std::size_t ReadSome(
     const FileHandle& file, char* destination, std::size_t size, const std::string& fileName)
 {

@@ -4,7 +4,9 @@
 #include "FileHandle.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace plenmor::detail {
 
@@ -20,5 +22,11 @@ std::size_t FileSize(const FileHandle& file);
 // have: the text would otherwise be silently cut short.
 std::size_t ReadSome(
     const FileHandle& file, char* destination, std::size_t size, const std::string& fileName);
+
+// Reads the file from its start, a piece of at most `pieceSize` bytes at a time, and gives each
+// piece to `take` until `take` returns false or the file ends. Fails as OpenForLoading and
+// ReadSome do.
+void ReadPieces(const std::string& fileName, std::size_t pieceSize,
+    const std::function<bool(std::string_view piece)>& take);
 
 } // namespace plenmor::detail

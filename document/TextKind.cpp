@@ -1,13 +1,9 @@
 // Whether a text is plain ASCII, valid UTF-8 or neither, checked a piece at a time.
 #include "TextKind.h"
 
-#include "FileHandle.h"
+#include "FileReading.h"
+#include "TextError.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -123,22 +119,14 @@ TextKind KindOfText(std::string_view bytes)
 
 std::optional<TextKind> KindOfFile(const std::string& fileName)
 {
-    const detail::FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status { };
-    if (!file.IsOpen() || ::fstat(file.Descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
     Utf8Check check;
-    std::string piece(kPieceSize, '\0');
-    for (;;) {
-        const ssize_t count = ::read(file.Descriptor(), piece.data(), piece.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0
-            || !check.Take(std::string_view(piece.data(), static_cast<std::size_t>(count))))
-            return check.Kind();
+    try {
+        detail::ReadPieces(
+            fileName, kPieceSize, [&check](std::string_view piece) { return check.Take(piece); });
+    } catch (const TextError&) {
+        return std::nullopt;
     }
+    return check.Kind();
 }
 
 } // namespace plenmor

@@ -72,14 +72,10 @@ ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLan
     // would tell nothing true.
     if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
         return ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) };
-    const detail::FileHandle file = detail::OpenForLoading(fileName);
     CodePageTelling telling;
-    std::string piece(CodePageTelling::kReadSize, '\0');
-    for (;;) {
-        const std::size_t count = detail::ReadSome(file, piece.data(), piece.size(), fileName);
-        if (count == 0 || !telling.Take(std::string_view(piece.data(), count)))
-            return telling.Told(preferredLanguage);
-    }
+    detail::ReadPieces(fileName, CodePageTelling::kReadSize,
+        [&telling](std::string_view piece) { return telling.Take(piece); });
+    return telling.Told(preferredLanguage);
 }
 
 std::optional<CodePage> TellJoinCodePage(

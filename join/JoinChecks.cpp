@@ -1,16 +1,15 @@
 // The checks before a join writes anything.
 #include "JoinChecks.h"
 
-#include "document/ByteOrderMark.h"
 #include "document/CodePageConverter.h"
 
 namespace plenmor {
 
 namespace {
 
-    JoinRefusal WideTextRefusal(const std::string& fileName, const ByteOrderMark& mark)
+    JoinRefusal WideTextRefusal(const std::string& fileName, const std::string& form)
     {
-        return JoinRefusal(fileName + " is " + std::string(mark.Name())
+        return JoinRefusal(fileName + " is " + form
             + " text (told by its byte-order mark), which cannot be joined byte for byte; "
               "--convert converts it to the join's code page");
     }
@@ -39,19 +38,15 @@ namespace {
     std::optional<std::string> ConversionOf(const std::string& fileName, const CodePage& codePage,
         bool convert, const FileTeller& tell, const WarningSink& warn)
     {
-        if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName)) {
-            if (!convert)
-                throw WideTextRefusal(fileName, *mark);
-            return std::string(mark->Name());
-        }
-        const std::optional<std::string> told = tell(fileName);
-        if (!told || ReadsAlike(*told, codePage.Name()))
+        const std::optional<ForeignText> foreign = ForeignTextOfFile(fileName, codePage, tell);
+        if (!foreign)
             return std::nullopt;
-        if (!convert) {
-            warn(OtherCodePageWarning(fileName, *told, codePage));
-            return std::nullopt;
-        }
-        return told;
+        if (convert)
+            return foreign->codePage;
+        if (foreign->wide)
+            throw WideTextRefusal(fileName, foreign->codePage);
+        warn(OtherCodePageWarning(fileName, foreign->codePage, codePage));
+        return std::nullopt;
     }
 
 } // namespace

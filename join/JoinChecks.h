@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/CodePage.h"
+#include "document/FileConversion.h"
 
 #include <functional>
 #include <optional>
@@ -28,9 +29,7 @@ struct FileToJoin {
     bool operator==(const FileToJoin&) const = default;
 };
 
-// Tells the code page of a file's text by its name as --code-page takes it; none for plain ASCII
-// text, which every code page reads alike.
-using FileTeller = std::function<std::optional<std::string>(const std::string& fileName)>;
+using FileTeller = TextTeller;
 
 // Takes each warning, a line of text without the program's name.
 using WarningSink = std::function<void(std::string_view warning)>;
