@@ -119,6 +119,8 @@ private slots:
     void confirmationBoxSettings();
     void confirmationBoxWaysOut_data();
     void confirmationBoxWaysOut();
+    void conversionBoxWaysOut_data();
+    void conversionBoxWaysOut();
     void errorBoxSettings();
 
     void nameFilters_data();
@@ -471,6 +473,53 @@ void FrameworkTest::confirmationBoxWaysOut()
         nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
+
+    wayOut(*box);
+
+    QVERIFY(!box->isVisible());
+    QCOMPARE(ResultOf(*box), expected);
+}
+
+void FrameworkTest::conversionBoxWaysOut_data()
+{
+    QTest::addColumn<bool>("offersAsItIs");
+    QTest::addColumn<std::function<void(QMessageBox&)>>("wayOut");
+    QTest::addColumn<ModalResult>("expected");
+    using WayOut = std::function<void(QMessageBox&)>;
+    const WayOut enter
+        = [](QMessageBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    const WayOut escape = [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); };
+    const WayOut close = [](QMessageBox& box) { box.close(); };
+    const WayOut asItIs
+        = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); };
+    for (const bool offers : { true, false }) {
+        const char* const form = offers ? "three answers" : "UTF-16: two answers";
+        QTest::addRow("%s, enter converts", form) << offers << enter << ModalResult::Yes;
+        QTest::addRow("%s, escape cancels", form) << offers << escape << ModalResult::Cancel;
+        QTest::addRow("%s, the close box cancels", form) << offers << close << ModalResult::Cancel;
+    }
+    QTest::newRow("按原样加载") << true << asItIs << ModalResult::No;
+}
+
+// The question about a file in another code page: "转换" is the default, "按原样加载" is offered
+// only where the bytes may be added as they are, and Escape or the close box cancel.
+void FrameworkTest::conversionBoxWaysOut()
+{
+    QFETCH(bool, offersAsItIs);
+    QFETCH(std::function<void(QMessageBox&)>, wayOut);
+    QFETCH(ModalResult, expected);
+    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"),
+                                          "x", Application->CodePage(), offersAsItIs },
+        nullptr);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowActive(box.get()));
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("转换"));
+    QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box->button(QMessageBox::No) != nullptr, offersAsItIs);
+    if (offersAsItIs)
+        QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("按原样加载"));
+    QCOMPARE(QApplication::focusWidget(), box->button(QMessageBox::Yes));
 
     wayOut(*box);
 
