@@ -7,6 +7,7 @@
 #include "framework/HourGlass.h"
 #include "framework/TApplication.h"
 
+#include "document/ByteOrderMark.h"
 #include "document/FileConversion.h"
 #include "document/TextFile.h"
 #include "document/TextOperations.h"
@@ -14,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
+#include <algorithm>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -149,72 +151,85 @@ void TForm1::AskAndAddFile(const std::string& fileName)
 
 void TForm1::AddFile(const std::string& fileName)
 {
-    const AddPlan plan = PlanAdd(fileName);
+    AddPlan plan = PlanAdd(fileName);
     const HourGlass busy;
     switch (plan.how) {
     case AddPlan::How::Bytes:
-        // The file's bytes may decide the document's code page, whose lead bytes the add then
-        // keeps.
-        RzRichEdit1->NoteFileToAdd(fileName);
         plenmor::AddTextFile(*RzRichEdit1, *RzRichEdit2, fileName, RzRichEdit1->CodePage());
         break;
     case AddPlan::How::Converted:
-        plenmor::AddConvertedTextFile(
-            *RzRichEdit1, *RzRichEdit2, fileName, plan.sourceCodePage, RzRichEdit1->CodePage());
+        plenmor::AddConvertedText(
+            *RzRichEdit1, *RzRichEdit2, std::move(plan.converted), RzRichEdit1->CodePage());
         break;
     case AddPlan::How::Not:
         break;
     }
 }
 
-// A UTF-16 or UTF-32 file cannot be added as bytes (its NUL bytes are halves of characters): it is
-// converted, or not added. Into a document whose code page no file has decided yet, its text comes
-// as UTF-8, which holds all of it. A file whose text is in another code page than the document's
-// is added as the user answers.
+// The file's start, the first block loading reads, settles how it is added. While no text has
+// decided the document's code page, this file may, as its bytes tell it surely; it is not asked
+// about. A UTF-16 or UTF-32 file cannot be added as bytes (its NUL bytes are halves of
+// characters): it is converted, or not added; into a document whose code page is still open, its
+// text comes as UTF-8, which holds all of it. Once the document has its code page, a file that
+// another code page reads plainly better is added as the user answers; any other file is added
+// as it is, without a question.
 TForm1::AddPlan TForm1::PlanAdd(const std::string& fileName)
 {
-    // While no file has decided the document's code page, this one may: its text is not asked
-    // about.
-    const bool documentHasItsCodePage = !RzRichEdit1->Choice().IsOpen();
-    const auto tell = [&](const std::string& name) -> std::optional<std::string> {
-        if (!documentHasItsCodePage)
-            return std::nullopt;
-        const std::optional<plenmor::ToldCodePage> told = RzRichEdit1->Choice().TellFile(name);
-        if (!told || told->kind == plenmor::ToldCodePage::Kind::Ascii)
-            return std::nullopt;
-        return told->name;
-    };
-    const std::optional<plenmor::ForeignText> foreign
-        = plenmor::ForeignTextOfFile(fileName, RzRichEdit1->CodePage(), tell);
+    std::string start;
+    {
+        const HourGlass busy;
+        start = plenmor::ReadJudgedStart(fileName);
+    }
+    if (RzRichEdit1->Choice().IsOpen()) {
+        const std::optional<plenmor::ByteOrderMark> mark = plenmor::ByteOrderMarkOf(start);
+        if (mark && mark->IsWide()) {
+            RzRichEdit1->NoteToldCodePage({ plenmor::ToldCodePage::Kind::Utf8, "UTF-8" });
+            return Converted(fileName, std::string(mark->Name()));
+        }
+        // The file's bytes may decide the document's code page, whose lead bytes the add then
+        // keeps.
+        RzRichEdit1->NoteFileToAdd(start);
+        return { AddPlan::How::Bytes, {} };
+    }
+    const std::optional<plenmor::ForeignText> foreign = plenmor::ForeignTextOf(start,
+        RzRichEdit1->CodePage(), [this](std::string_view text, const plenmor::CodePage&) {
+            return RzRichEdit1->Choice().ReadsBetter(text);
+        });
     if (!foreign)
         return { AddPlan::How::Bytes, {} };
-    if (foreign->wide && !documentHasItsCodePage) {
-        RzRichEdit1->NoteToldCodePage({ plenmor::ToldCodePage::Kind::Utf8, "UTF-8" });
-        return { AddPlan::How::Converted, foreign->codePage };
-    }
-    return AskAboutCodePage(fileName, foreign->codePage, !foreign->wide);
+    return AskAboutCodePage(fileName, *foreign);
+}
+
+TForm1::AddPlan TForm1::Converted(const std::string& fileName, const std::string& source)
+{
+    const HourGlass busy;
+    const std::size_t capacity = std::min(RzRichEdit1->Capacity(), RzRichEdit2->Capacity());
+    return { AddPlan::How::Converted,
+        plenmor::ConvertTextFile(fileName, source, RzRichEdit1->CodePage().Name(), capacity) };
 }
 
 TForm1::AddPlan TForm1::AskAboutCodePage(
-    const std::string& fileName, const std::string& source, bool offersAsItIs)
+    const std::string& fileName, const plenmor::ForeignText& foreign)
 {
+    const std::string& source = foreign.codePage;
     const std::string& target = RzRichEdit1->CodePage().Name();
-    plenmor::ConversionCounts counts;
-    {
-        const HourGlass busy;
-        counts = plenmor::CountConversion(fileName, source, target);
-    }
+    // Converted before asking: the question counts what converting meets, and the answer to
+    // convert adds this text without reading the file again.
+    AddPlan converted = Converted(fileName, source);
+    const plenmor::ConversionCounts& counts = converted.converted.counts;
     const std::string name = FileNameInCodePage(fileName, Application->CodePage(), codePage);
     std::string question = InCodePage(u"文件 ") + name + InCodePage(u" 的文字是 ") + source
         + InCodePage(u" 编码，文档是 ") + target + InCodePage(u" 编码。");
+    if (counts.cutAtNul)
+        question += InCodePage(u"\n它的文字在一个 NUL 字符处结束，其后的部分不会加载。");
     if (const std::size_t lost = counts.unheld + counts.invalid; lost > 0) {
         question += InCodePage(u"\n其中 ") + std::to_string(lost)
             + InCodePage(u" 个字符无法转换为 ") + target + InCodePage(u"，转换后将成为“?”。");
     }
     question += InCodePage(u"\n要把它转换为 ") + target + InCodePage(u" 后加载吗？");
-    switch (AskConversion(question, codePage, offersAsItIs)) {
+    switch (AskConversion(question, codePage, !foreign.wide)) {
     case ConversionAnswer::Convert:
-        return { AddPlan::How::Converted, source };
+        return converted;
     case ConversionAnswer::AddAsItIs:
         return { AddPlan::How::Bytes, {} };
     case ConversionAnswer::Cancel:

@@ -11,6 +11,7 @@
 
 #include "document/ByteTextArea.h"
 #include "document/CodePage.h"
+#include "document/FileConversion.h"
 
 #include <memory>
 #include <string>
@@ -69,17 +70,20 @@ private:
     // bytes as they are or its text converted to the document's code page.
     void AddFile(const std::string& fileName);
 
-    // How a file is to be added.
+    // How a file is to be added: its bytes as they are, its text converted (already, so that the
+    // question could count what converting meets), or not at all.
     struct AddPlan {
         enum class How { Bytes, Converted, Not };
         How how;
-        std::string sourceCodePage; // the code page the file's text is converted from
+        plenmor::ConvertedText converted; // when Converted
     };
     AddPlan PlanAdd(const std::string& fileName);
-    // Asks whether the file's text in `source`, another code page than the document's, is to be
-    // converted to the document's, added as it is (where `offersAsItIs`), or not added.
-    AddPlan AskAboutCodePage(
-        const std::string& fileName, const std::string& source, bool offersAsItIs);
+    // The file's text converted to the document's code page from `source`.
+    AddPlan Converted(const std::string& fileName, const std::string& source);
+    // Asks whether the file's text in `foreign`'s code page, another than the document's, is to
+    // be converted to the document's, added as it is (not offered for UTF-16 or UTF-32), or not
+    // added.
+    AddPlan AskAboutCodePage(const std::string& fileName, const plenmor::ForeignText& foreign);
 
     using AddStep = void (TForm1::*)(const std::string& fileName);
     // Runs `add` for each file in order once the message loop takes it up; a failure stops it.

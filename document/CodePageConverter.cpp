@@ -287,6 +287,11 @@ bool CodePageConverter::WideSource() const noexcept
     return ucnv_getMinCharSize(icu->source.get()) > 1;
 }
 
+std::size_t CodePageConverter::SourceUnitSize() const noexcept
+{
+    return static_cast<std::size_t>(ucnv_getMinCharSize(icu->source.get()));
+}
+
 CodePageConverter::Step CodePageConverter::Convert(
     std::string_view piece, char* target, std::size_t room, bool last)
 {

@@ -13,6 +13,9 @@ namespace plenmor {
 struct ConversionCounts {
     std::size_t unheld = 0; // characters the target code page cannot hold
     std::size_t invalid = 0; // byte sequences that are no character in the source code page
+    // A UTF-16 or UTF-32 text was cut at a NUL character before its end, by the NUL rule that
+    // cuts any text at its first NUL: what followed was neither converted nor counted.
+    bool cutAtNul = false;
 
     bool operator==(const ConversionCounts&) const = default;
 };
@@ -63,6 +66,8 @@ public:
 
     // Whether the source is UTF-16 or UTF-32, whose characters are never single bytes.
     bool WideSource() const noexcept;
+    // The bytes of the source's smallest character: 2 for UTF-16, 4 for UTF-32, 1 for most.
+    std::size_t SourceUnitSize() const noexcept;
 
     // What the conversion met since it started.
     const ConversionCounts& Counts() const noexcept { return counts; }

@@ -3,6 +3,8 @@
 // uchardet's answer.
 #include "CodePageTeller.h"
 
+#include "CodePage.h"
+#include "CodePageConverter.h"
 #include "FileReading.h"
 #include "TextError.h"
 
@@ -183,19 +185,39 @@ namespace {
         return converter;
     }
 
-    // Reads the sample in the candidate's code page. A character cut off by the sample's end is
-    // left out: the sample may end inside one. Where each character begins is kept only for
-    // double-byte code pages, whose scoring looks at the bytes.
-    std::optional<Reading> Read(std::size_t candidateIndex, std::string_view sample)
+    // The converter of any code page by its name, opened once per thread and reset for each use;
+    // for the document's code page where no candidate reads alike, and for UTF-8. Null when ICU
+    // cannot open it.
+    UConverter* CachedConverterNamed(const std::string& name)
     {
-        UConverter* const converter = CachedConverter(candidateIndex);
+        thread_local std::vector<std::pair<std::string, Converter>> cache;
+        auto found = std::find_if(cache.begin(), cache.end(),
+            [&name](const auto& entry) { return entry.first == name; });
+        if (found == cache.end()) {
+            UErrorCode status = U_ZERO_ERROR;
+            Converter converter(ucnv_open(name.c_str(), &status));
+            if (U_FAILURE(status))
+                converter.reset();
+            cache.emplace_back(name, std::move(converter));
+            found = std::prev(cache.end());
+        }
+        UConverter* const converter = found->second.get();
+        if (converter)
+            ucnv_reset(converter);
+        return converter;
+    }
+
+    // Reads the sample with the converter. A character cut off by the sample's end is left out:
+    // the sample may end inside one. Where each character begins is kept only when asked for, by
+    // the scoring of double-byte code pages, which looks at the bytes.
+    std::optional<Reading> ReadWith(UConverter* converter, bool wantOffsets, std::string_view sample)
+    {
         if (!converter)
             return std::nullopt;
         UErrorCode status = U_ZERO_ERROR;
         Reading reading;
         int undecodable = 0;
         ucnv_setToUCallBack(converter, CountingCallback, &undecodable, nullptr, nullptr, &status);
-        const bool wantOffsets = kCandidates[candidateIndex].family != Family::SingleByte;
         // No code page here makes more UTF-16 units of a sample than it has bytes.
         reading.text.resize(sample.size() + 1);
         if (wantOffsets)
@@ -224,6 +246,13 @@ namespace {
                 ++reading.nonAscii;
         }
         return reading;
+    }
+
+    // Reads the sample in the candidate's code page.
+    std::optional<Reading> Read(std::size_t candidateIndex, std::string_view sample)
+    {
+        return ReadWith(CachedConverter(candidateIndex),
+            kCandidates[candidateIndex].family != Family::SingleByte, sample);
     }
 
     bool InRange(unsigned char byte, unsigned char first, unsigned char last)
@@ -356,14 +385,20 @@ namespace {
             ++letters;
         }
 
-        void Add(UChar32 character)
+        // `joined` maps scripts that count as one, where given.
+        void Add(UChar32 character, UScriptCode (*joined)(UScriptCode) = nullptr)
         {
             UErrorCode status = U_ZERO_ERROR;
-            const UScriptCode letterScript = uscript_getScript(character, &status);
-            if (script == USCRIPT_INVALID_CODE)
+            UScriptCode letterScript = uscript_getScript(character, &status);
+            if (joined != nullptr)
+                letterScript = joined(letterScript);
+            if (letterScript == USCRIPT_INVALID_CODE) {
+                // no script of its own: it takes the word's
+            } else if (script == USCRIPT_INVALID_CODE) {
                 script = letterScript;
-            else if (letterScript != script)
+            } else if (letterScript != script) {
                 mixedScripts = true;
+            }
             if (u_isupper(character)) {
                 ++upper;
                 laterUpper = laterUpper || letters > 0;
@@ -387,15 +422,83 @@ namespace {
         }
     };
 
-    // How plausible a reading in an 8-bit code page is, from 0 to 1: by the share of its
-    // characters above 0x7F that are letters in words of a plausible shape, or common signs.
-    double SingleBytePlausibility(const Reading& reading)
+    // Scripts whose text runs its letters together in one "word" (Chinese with kana, Korean
+    // Hangul with Hanja) count as one script in a Unicode reading.
+    UScriptCode JoinedScript(UScriptCode script)
+    {
+        switch (script) {
+        case USCRIPT_HIRAGANA:
+        case USCRIPT_KATAKANA:
+        case USCRIPT_HANGUL:
+        case USCRIPT_BOPOMOFO:
+        case USCRIPT_KATAKANA_OR_HIRAGANA:
+            return USCRIPT_HAN;
+        case USCRIPT_COMMON: // the prolonged sound mark "ー", combining marks
+        case USCRIPT_INHERITED:
+            return USCRIPT_INVALID_CODE;
+        default:
+            return script;
+        }
+    }
+
+    // A sign that text in any script may hold, in a reading of the whole of Unicode (UTF-8):
+    // punctuation, and symbols from the general punctuation block on (CJK punctuation, full-width
+    // forms, emoji). The Latin-1 signs beyond the common ones (such as "¼", what a GBK title
+    // reads as in UTF-8) are not.
+    bool IsUnicodeSign(UChar32 character)
+    {
+        if (IsCommonSign(character))
+            return true;
+        if (character < 0x2000)
+            return false;
+        switch (u_charType(character)) {
+        case U_SPACE_SEPARATOR:
+        case U_DASH_PUNCTUATION:
+        case U_START_PUNCTUATION:
+        case U_END_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION:
+        case U_OTHER_PUNCTUATION:
+        case U_INITIAL_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_MATH_SYMBOL:
+        case U_CURRENCY_SYMBOL:
+        case U_MODIFIER_SYMBOL:
+        case U_OTHER_SYMBOL:
+        case U_OTHER_NUMBER:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // How a reading's characters above 0x7F are judged: as an 8-bit code page's, or as UTF-8's,
+    // where any script may appear and a lone letter of a non-Latin alphabet is not evidence of
+    // text (what a short GBK word often reads as: "注" as the Hebrew "ע").
+    enum class Letters { EightBit, Unicode };
+
+    // How plausible a reading's characters above 0x7F are, from 0 to 1, and how much evidence they
+    // give: the letters above 0x7F in words of two letters or more (a stray byte reads as a word
+    // of one, or as no letter at all).
+    struct LetterScore {
+        double plausibility = 0;
+        int evidence = 0;
+    };
+
+    // By the share of the characters above 0x7F that are letters in words of a plausible shape,
+    // or common signs.
+    LetterScore ScoreLetters(const Reading& reading, Letters letters)
     {
         double plausible = 0;
         int nonAscii = 0;
+        int evidence = 0;
         Word word;
-        const auto endWord = [&plausible, &word]() {
-            plausible += word.nonAscii * word.Plausibility();
+        const auto endWord = [&]() {
+            double wordPlausibility = word.Plausibility();
+            if (letters == Letters::Unicode && word.letters == 1 && word.nonAscii == 1
+                && word.script != USCRIPT_LATIN && word.script != USCRIPT_HAN)
+                wordPlausibility = 0;
+            plausible += word.nonAscii * wordPlausibility;
+            evidence += word.letters >= 2 ? word.nonAscii : 0;
             word = Word {};
         };
         const auto length = static_cast<int32_t>(reading.text.size());
@@ -412,17 +515,23 @@ namespace {
             }
             ++nonAscii;
             if (u_isalpha(character) || (word.letters > 0 && u_getCombiningClass(character) > 0)) {
-                word.Add(character);
+                word.Add(character, letters == Letters::Unicode ? JoinedScript : nullptr);
                 continue;
             }
             endWord();
-            if (IsCommonSign(character))
+            if (letters == Letters::Unicode ? IsUnicodeSign(character) : IsCommonSign(character))
                 plausible += 1;
         }
         endWord();
         if (nonAscii == 0)
-            return 0;
-        return std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii));
+            return {};
+        return { std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii)), evidence };
+    }
+
+    // How plausible a reading in an 8-bit code page is, from 0 to 1.
+    double SingleBytePlausibility(const Reading& reading)
+    {
+        return ScoreLetters(reading, Letters::EightBit).plausibility;
     }
 
     // The most plausible a reading in a code page of the family can be.
@@ -575,7 +684,13 @@ namespace {
         });
     }
 
-    ToldCodePage TellLegacyAsking(
+    // The legacy code page told for a sample, and its score.
+    struct LegacyTold {
+        std::string_view name;
+        double score;
+    };
+
+    LegacyTold TellLegacyScored(
         std::string_view sample, std::string_view preferredLanguage, const Detector& detector)
     {
         const Language preferred = LanguageOf(preferredLanguage);
@@ -586,7 +701,7 @@ namespace {
                 fits.push_back({ &kCandidates[index], std::move(*reading), 0, false });
         }
         if (fits.empty())
-            return { ToldCodePage::Kind::Legacy, "windows-1252" };
+            return { "windows-1252", -std::numeric_limits<double>::infinity() };
         for (Fit& fit : fits)
             fit.preferred = IsPreferred(*fit.candidate, preferred);
         WeighReadings(fits, sample);
@@ -597,7 +712,126 @@ namespace {
             for (Fit& fit : fits)
                 fit.score += kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0;
         }
-        return { ToldCodePage::Kind::Legacy, std::string(BestFit(fits).candidate->name) };
+        const Fit& best = BestFit(fits);
+        double score = best.score;
+        for (const Fit& fit : fits) {
+            if (fit.reading.text == best.reading.text)
+                score = std::max(score, fit.score);
+        }
+        return { best.candidate->name, score };
+    }
+
+    ToldCodePage TellLegacyAsking(
+        std::string_view sample, std::string_view preferredLanguage, const Detector& detector)
+    {
+        return { ToldCodePage::Kind::Legacy,
+            std::string(TellLegacyScored(sample, preferredLanguage, detector).name) };
+    }
+
+    // --- How well one code page reads a text ---
+
+    // Enough evidence to decide on a code page: this many characters above 0x7F that only text
+    // in it would give. A stray byte or two, a lone lead byte before a line break, is not a code
+    // page. Measured on the thin cases and short titles of the tests: no stray byte gives more
+    // than one double-byte or UTF-8 character, nor more than two letters in words of an 8-bit
+    // reading (a stray byte is mostly a word of one letter, or none), while a two-character
+    // Chinese title gives two double-byte characters.
+    constexpr int kLeastMultiByteEvidence = 2; // double-byte or UTF-8 characters
+    constexpr int kLeastLetterEvidence = 3; // letters above 0x7F in words of an 8-bit reading
+    // A reading is valid while its faults are at most this share of its characters above 0x7F: a
+    // long file with a broken byte or two is still read as the text it is.
+    constexpr double kFaultTolerance = 1.0 / 200;
+    // A reading is plausible text from this share of its most plausible score on.
+    constexpr double kPlausible = 0.75;
+    // Another code page reads a text plainly better than the one it is judged against when its
+    // reading is plausible and the other's is invalid, or at least this much less plausible.
+    constexpr double kPlainlyBetter = 0.3;
+    // A UTF-8 text with this many multi-byte characters in its sample is told UTF-8 without more
+    // ado: text in a legacy code page is hardly ever valid UTF-8 for so long.
+    constexpr int kSurelyUtf8 = 16;
+    // A shorter UTF-8 text's reading is weighed against the legacy readings: its plausibility on
+    // the double-byte scale, and this much for each multi-byte character that is valid UTF-8 (up
+    // to kUtf8ValidCap of them): "café" stays UTF-8, while GBK's "目录", which UTF-8 reads as
+    // "Ŀ¼", is told GBK.
+    constexpr double kUtf8ValidWeight = 0.2;
+    constexpr int kUtf8ValidCap = 4;
+
+    // How a text reads in one code page.
+    struct Judgement {
+        Reading reading;
+        double plausibility = 0; // 0 to 1
+        int evidence = 0;
+        int leastEvidence = kLeastMultiByteEvidence;
+
+        bool Valid() const
+        {
+            return reading.faults <= kFaultTolerance * std::max(1, reading.nonAscii);
+        }
+        bool ReadsWell() const { return Valid() && plausibility >= kPlausible; }
+        bool Sure() const { return ReadsWell() && evidence >= leastEvidence; }
+    };
+
+    bool IsUtf8Name(std::string_view name) { return FoldName(name) == "UTF8"; }
+
+    // The family whose plausibility rule applies to a code page: a candidate's that reads alike,
+    // else by whether it has lead bytes at all.
+    std::optional<Family> FamilyOf(std::string_view codePage)
+    {
+        for (const Candidate& candidate : kCandidates) {
+            if (ReadsAlike(candidate.name, codePage))
+                return candidate.family;
+        }
+        if (CodePage::FromName(codePage).LeadRangeCount() == 0)
+            return Family::SingleByte;
+        return std::nullopt; // a double-byte code page the teller has no rule for
+    }
+
+    std::optional<Judgement> JudgeUtf8(std::string_view sample)
+    {
+        std::optional<Reading> reading = ReadWith(CachedConverterNamed("UTF-8"), false, sample);
+        if (!reading)
+            return std::nullopt;
+        Judgement judged { std::move(*reading) };
+        judged.plausibility = ScoreLetters(judged.reading, Letters::Unicode).plausibility;
+        // Every multi-byte character of valid UTF-8 is evidence, a lone one a little.
+        judged.evidence = judged.reading.nonAscii - judged.reading.faults;
+        return judged;
+    }
+
+    // How `sample` reads in `codePage`; none when ICU cannot open it.
+    std::optional<Judgement> Judge(std::string_view codePage, std::string_view sample)
+    {
+        if (IsUtf8Name(codePage))
+            return JudgeUtf8(sample);
+        const std::optional<Family> family = FamilyOf(codePage);
+        const std::string converterName = ConverterName(codePage);
+        std::optional<Reading> reading = ReadWith(CachedConverterNamed(converterName),
+            family != Family::SingleByte, sample);
+        if (!reading)
+            return std::nullopt;
+        Judgement judged { std::move(*reading) };
+        if (family == Family::SingleByte) {
+            const LetterScore score = ScoreLetters(judged.reading, Letters::EightBit);
+            judged.plausibility = score.plausibility;
+            judged.evidence = score.evidence;
+            judged.leastEvidence = kLeastLetterEvidence;
+        } else if (family) {
+            judged.plausibility
+                = CjkPlausibility(*family, sample, judged.reading) / MostPlausible(*family);
+            judged.evidence = judged.reading.nonAscii;
+        } else {
+            // No rule of plausibility: valid text is taken as it reads.
+            judged.plausibility = 1;
+            judged.evidence = judged.reading.nonAscii;
+        }
+        return judged;
+    }
+
+    // The number of characters a UTF-8 sample holds above 0x7F, by their lead bytes.
+    int Utf8Characters(std::string_view sample)
+    {
+        return static_cast<int>(std::count_if(sample.begin(), sample.end(),
+            [](char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }));
     }
 
 } // namespace
@@ -676,16 +910,79 @@ void CodePageTelling::TakePart(std::string_view part)
 
 ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
 {
+    const ToldCodePage utf8Told { ToldCodePage::Kind::Utf8, "UTF-8" };
     switch (utf8.Kind()) {
     case TextKind::Ascii:
         return { ToldCodePage::Kind::Ascii, "ASCII" };
     case TextKind::Utf8:
-        return { ToldCodePage::Kind::Utf8, "UTF-8" };
+        if (Utf8Characters(sample) >= kSurelyUtf8)
+            return utf8Told;
+        return ShortUtf8OrLegacy(preferredLanguage);
     case TextKind::NotUtf8:
         break;
     }
     return TellLegacyAsking(
         sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); });
+}
+
+// Valid UTF-8 is no proof for a short text: its reading is weighed against the legacy ones.
+ToldCodePage CodePageTelling::ShortUtf8OrLegacy(std::string_view preferredLanguage) const
+{
+    const ToldCodePage utf8Told { ToldCodePage::Kind::Utf8, "UTF-8" };
+    const std::optional<Judgement> asUtf8 = JudgeUtf8(sample);
+    if (!asUtf8)
+        return utf8Told;
+    const double utf8Score = asUtf8->plausibility * (1 + kCommonPairsWeight)
+        + kUtf8ValidWeight * std::min(asUtf8->evidence, kUtf8ValidCap);
+    const LegacyTold legacy = TellLegacyScored(
+        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); });
+    if (legacy.score > utf8Score)
+        return { ToldCodePage::Kind::Legacy, std::string(legacy.name) };
+    return utf8Told;
+}
+
+std::optional<ToldCodePage> CodePageTelling::ToldSurely(std::string_view preferredLanguage) const
+{
+    ToldCodePage told = Told(preferredLanguage);
+    if (told.kind == ToldCodePage::Kind::Ascii)
+        return std::nullopt;
+    const std::optional<Judgement> judged = Judge(told.name, sample);
+    if (!judged)
+        return std::nullopt;
+    // The whole text, not only its sample, is valid UTF-8, and was weighed against the legacy
+    // readings: one plausible character is enough.
+    const bool sure = told.kind == ToldCodePage::Kind::Utf8
+        ? judged->ReadsWell() && judged->evidence >= 1
+        : judged->Sure();
+    if (!sure)
+        return std::nullopt;
+    return told;
+}
+
+std::optional<std::string> CodePageTelling::ReadsBetterThan(
+    std::string_view codePage, std::string_view preferredLanguage) const
+{
+    if (utf8.Kind() == TextKind::Ascii)
+        return std::nullopt;
+    // The document's own code page first: for most files one reading of the sample settles it.
+    const std::optional<Judgement> own = Judge(codePage, sample);
+    if (!own)
+        return std::nullopt;
+    const bool ownValid = own->Valid() && !(IsUtf8Name(codePage) && utf8.Kind() != TextKind::Utf8);
+    if (ownValid && own->plausibility >= kPlausible)
+        return std::nullopt;
+    const ToldCodePage told = Told(preferredLanguage);
+    if (told.kind == ToldCodePage::Kind::Ascii || ReadsAlike(told.name, codePage))
+        return std::nullopt;
+    const std::optional<Judgement> other = Judge(told.name, sample);
+    // Judged on the file's own bytes: where both read them as the same text, either is right.
+    if (!other || other->reading.text == own->reading.text)
+        return std::nullopt;
+    if (!other->Sure())
+        return std::nullopt;
+    if (ownValid && own->plausibility + kPlainlyBetter > other->plausibility)
+        return std::nullopt;
+    return told.name;
 }
 
 std::vector<std::string_view> TellableCodePages()
@@ -701,6 +998,14 @@ ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLang
     CodePageTelling telling;
     telling.Take(bytes);
     return telling.Told(preferredLanguage);
+}
+
+std::optional<std::string> CodePageReadingBetter(
+    std::string_view bytes, std::string_view codePage, std::string_view preferredLanguage)
+{
+    CodePageTelling telling;
+    telling.Take(bytes);
+    return telling.ReadsBetterThan(codePage, preferredLanguage);
 }
 
 std::optional<ToldCodePage> TellFileCodePage(

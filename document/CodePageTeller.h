@@ -54,7 +54,23 @@ public:
     // it fits best.
     ToldCodePage Told(std::string_view preferredLanguage = {}) const;
 
+    // The code page told, when the text gives enough evidence to decide on it: its reading is
+    // valid, plausible text, with enough characters above 0x7F that only such text would give
+    // (not a stray byte or two, not a short title that several code pages read as plausibly).
+    // None for plain ASCII and for text too thin or too mixed to tell.
+    std::optional<ToldCodePage> ToldSurely(std::string_view preferredLanguage = {}) const;
+
+    // The code page that reads the text plainly better than `codePage` does, by its name as
+    // --code-page takes it: where `codePage` reads the bytes validly and plausibly, or another
+    // code page reads them as the same text, or the evidence is thin or contradictory, none.
+    // Plainly better means valid, plausible text with enough evidence, where `codePage` reads
+    // invalid sequences or markedly less plausible text. `codePage` is judged first, so that a
+    // text in it costs one reading of the sample.
+    std::optional<std::string> ReadsBetterThan(
+        std::string_view codePage, std::string_view preferredLanguage = {}) const;
+
 private:
+    ToldCodePage ShortUtf8OrLegacy(std::string_view preferredLanguage) const;
     void TakePart(std::string_view part);
 
     Utf8Check utf8;
@@ -68,6 +84,11 @@ private:
 
 // The code page of a text in memory, up to its first NUL byte.
 ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLanguage = {});
+
+// The code page that reads a text in memory (up to its first NUL byte) plainly better than
+// `codePage` does: CodePageTelling::ReadsBetterThan.
+std::optional<std::string> CodePageReadingBetter(
+    std::string_view bytes, std::string_view codePage, std::string_view preferredLanguage = {});
 
 // The code page of a file's text; none when the file is not a regular file that can be read (a
 // FIFO is refused, not waited on). The file is read to its end, or its first NUL byte, unless

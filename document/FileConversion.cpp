@@ -5,6 +5,7 @@
 #include "FileReading.h"
 #include "OutOfMemory.h"
 #include "TextError.h"
+#include "TextKind.h"
 #include "TextOperations.h"
 
 #include <algorithm>
@@ -20,8 +21,10 @@ namespace detail {
         , fileName(fileName)
         , converter(sourceCodePage, targetCodePage)
         , cutAtNul(!converter.WideSource())
+        , wideUnit(converter.WideSource() ? converter.SourceUnitSize() : 0)
         , dropsUtf8Mark(ReadsAlike(sourceCodePage, "UTF-8"))
-        , readSize(std::max(readSize, kLongestByteOrderMark))
+        // A whole number of a wide source's code units, so that blocks end between them.
+        , readSize(std::max(readSize, kLongestByteOrderMark) / 4 * 4)
         , input(new char[this->readSize])
         , remaining(FileSize(file))
     {
@@ -34,7 +37,7 @@ namespace detail {
         begin = 0;
         end = 0;
         const std::size_t wanted = started ? 1 : kLongestByteOrderMark;
-        while (end < wanted && remaining > 0) {
+        while ((end < wanted || (wideUnit > 0 && end % wideUnit != 0)) && remaining > 0) {
             const std::size_t got
                 = ReadSome(file, input.get() + end, std::min(readSize - end, remaining), fileName);
             if (got == 0)
@@ -56,6 +59,31 @@ namespace detail {
             end = static_cast<std::size_t>(static_cast<const char*>(nul) - input.get());
             sourceEnded = true;
         }
+        if (wideUnit > 0)
+            CutAtNul();
+    }
+
+    // A wide text ends at its first NUL character, as any text does at its first NUL byte: what
+    // follows is not converted, so that it is neither added nor counted. Blocks start and end
+    // between code units.
+    void ConvertingReader::CutAtNul()
+    {
+        for (std::size_t at = begin; at + wideUnit <= end; at += wideUnit) {
+            const char* const unit = input.get() + at;
+            if (std::all_of(unit, unit + wideUnit, [](char byte) { return byte == '\0'; })) {
+                end = at;
+                sourceEnded = true;
+                cutWide = true;
+                return;
+            }
+        }
+    }
+
+    ConversionCounts ConvertingReader::Counts() const noexcept
+    {
+        ConversionCounts counts = converter.Counts();
+        counts.cutAtNul = cutWide;
+        return counts;
     }
 
     std::size_t ConvertingReader::ConvertInto(char* destination, std::size_t size)
@@ -96,7 +124,7 @@ namespace {
     constexpr std::size_t kReadSize = std::size_t { 256 } << 10;
 
     // The converted text up to its first NUL byte, failing as soon as it outgrows `capacity`.
-    std::string ConvertedText(detail::ConvertingReader& reader, std::size_t capacity)
+    std::string ConvertedTextOf(detail::ConvertingReader& reader, std::size_t capacity)
     {
         std::string text;
         for (;;) {
@@ -119,44 +147,73 @@ namespace {
 
 } // namespace
 
-std::optional<ForeignText> ForeignTextOfFile(
-    const std::string& fileName, const CodePage& codePage, const TextTeller& tell)
+std::string ReadJudgedStart(const std::string& fileName)
 {
-    if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
-        return ForeignText { std::string(mark->Name()), true };
-    std::optional<std::string> told = tell(fileName);
-    if (!told || ReadsAlike(*told, codePage.Name()))
-        return std::nullopt;
-    return ForeignText { std::move(*told), false };
+    const detail::FileHandle file = detail::OpenForLoading(fileName);
+    std::string start(kJudgedSize, '\0');
+    std::size_t held = 0;
+    while (held < start.size()) {
+        const std::size_t got
+            = detail::ReadSome(file, start.data() + held, start.size() - held, fileName);
+        if (got == 0)
+            break;
+        held += got;
+    }
+    start.resize(held);
+    return start;
 }
 
-ConversionCounts CountConversion(
-    const std::string& fileName, std::string_view sourceCodePage, std::string_view targetCodePage)
+std::optional<ForeignText> ForeignTextOf(
+    std::string_view start, const CodePage& codePage, const TextJudge& judge)
+{
+    if (const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(start)) {
+        if (mark->IsWide())
+            return ForeignText { std::string(mark->Name()), true };
+        // UTF-8's mark says what the text is in; text that is not UTF-8 after it is judged.
+        const std::string_view text = start.substr(0, start.find('\0'));
+        if (KindOfText(text.substr(mark->length)) != TextKind::NotUtf8) {
+            if (codePage.IsUtf8())
+                return std::nullopt;
+            return ForeignText { "UTF-8", false };
+        }
+    }
+    std::optional<std::string> better = judge(start.substr(0, start.find('\0')), codePage);
+    if (!better || ReadsAlike(*better, codePage.Name()))
+        return std::nullopt;
+    return ForeignText { std::move(*better), false };
+}
+
+ConvertedText ConvertTextFile(const std::string& fileName, std::string_view sourceCodePage,
+    std::string_view targetCodePage, std::size_t capacity)
 {
     return detail::ReportingOutOfMemory([&] {
         const detail::FileHandle file = detail::OpenForLoading(fileName);
         detail::ConvertingReader reader(file, fileName, sourceCodePage, targetCodePage, kReadSize);
-        const auto buffer = std::make_unique<char[]>(kReadSize);
-        while (reader.Read(buffer.get(), kReadSize) > 0) { }
-        return reader.Counts();
+        std::string text = ConvertedTextOf(reader, capacity);
+        return ConvertedText { std::move(text), reader.Counts() };
+    });
+}
+
+void AddConvertedText(
+    TextArea& document, TextArea& buffer, ConvertedText&& text, const CodePage& codePage)
+{
+    detail::AddByRule(document, buffer, [&](TextArea& area) {
+        detail::ReportingOutOfMemory([&] {
+            if (text.bytes.size() > area.Capacity())
+                throw TextError::TextExceedsCapacity();
+            const UpdateSuspension suspension(area);
+            detail::ReplaceWithNormalized(area, std::move(text.bytes), codePage);
+        });
     });
 }
 
 ConversionCounts AddConvertedTextFile(TextArea& document, TextArea& buffer,
     const std::string& fileName, std::string_view sourceCodePage, const CodePage& codePage)
 {
-    ConversionCounts counts;
-    detail::AddByRule(document, buffer, [&](TextArea& area) {
-        detail::ReportingOutOfMemory([&] {
-            const detail::FileHandle file = detail::OpenForLoading(fileName);
-            detail::ConvertingReader reader(
-                file, fileName, sourceCodePage, codePage.Name(), kReadSize);
-            std::string text = ConvertedText(reader, area.Capacity());
-            counts = reader.Counts();
-            const UpdateSuspension suspension(area);
-            detail::ReplaceWithNormalized(area, std::move(text), codePage);
-        });
-    });
+    const std::size_t capacity = std::min(document.Capacity(), buffer.Capacity());
+    ConvertedText text = ConvertTextFile(fileName, sourceCodePage, codePage.Name(), capacity);
+    const ConversionCounts counts = text.counts;
+    AddConvertedText(document, buffer, std::move(text), codePage);
     return counts;
 }
 

@@ -32,16 +32,21 @@ namespace detail {
         // "Cannot open file %s" when reading fails.
         std::size_t Read(char* destination, std::size_t size);
 
-        const ConversionCounts& Counts() const noexcept { return converter.Counts(); }
+        ConversionCounts Counts() const noexcept;
 
     private:
         void Refill();
+        void CutAtNul();
         std::size_t ConvertInto(char* destination, std::size_t size);
 
         const FileHandle& file;
         const std::string& fileName;
         CodePageConverter converter;
         bool cutAtNul; // false for a UTF-16 or UTF-32 source
+        // The size of a UTF-16 or UTF-32 source's code units, whose NUL character ends its text;
+        // 0 for any other source.
+        std::size_t wideUnit;
+        bool cutWide = false; // a UTF-16 or UTF-32 text ended at a NUL character
         bool dropsUtf8Mark; // the source is UTF-8
         std::size_t readSize;
         std::unique_ptr<char[]> input;
@@ -59,9 +64,18 @@ namespace detail {
 
 } // namespace detail
 
-// Tells the code page of a file's text, by its name as --code-page takes it; none for plain ASCII
-// text, which every code page reads alike.
-using TextTeller = std::function<std::optional<std::string>(const std::string& fileName)>;
+// Judges a text by the start of a file (up to kJudgedSize bytes, cut at its first NUL byte) against
+// a code page: the code page that reads it plainly better, by its name as --code-page takes it;
+// none for text that `codePage` reads as well as any other, and where the evidence is thin.
+using TextJudge
+    = std::function<std::optional<std::string>(std::string_view start, const CodePage& codePage)>;
+
+// How much of a file's start is judged: the first block loading reads.
+constexpr std::size_t kJudgedSize = 64 * 1024;
+
+// The start of a file that is judged. Fails with "Cannot open file %s" when the file is not a
+// readable regular file.
+std::string ReadJudgedStart(const std::string& fileName);
 
 // A file's text that text in another code page cannot take as its bytes stand.
 struct ForeignText {
@@ -71,26 +85,35 @@ struct ForeignText {
     bool operator==(const ForeignText&) const = default;
 };
 
-// The one rule of which files are foreign to text in `codePage`, for the joiner and the window: a
-// UTF-16 or UTF-32 file, told by its byte-order mark before the NUL rule could cut it, and a file
-// whose text `tell` names in a code page that does not read it as `codePage` does (ReadsAlike).
-// None for any other file; `tell` is not asked about a UTF-16 or UTF-32 file. Fails with "Cannot
-// open file %s" when the file is not a readable regular file.
-std::optional<ForeignText> ForeignTextOfFile(
-    const std::string& fileName, const CodePage& codePage, const TextTeller& tell);
+// The one rule of which files are foreign to text in `codePage`, for the joiner and the window,
+// on the start of the file (ReadJudgedStart): a UTF-16 or UTF-32 text, told by its byte-order
+// mark before the NUL rule could cut it; a UTF-8 text that starts with UTF-8's byte-order mark,
+// unless `codePage` is UTF-8; and a text that another code page reads plainly better than
+// `codePage` does, as `judge` finds. None for any other text: its bytes are added as they are.
+// `judge` is not asked about a text with a byte-order mark.
+std::optional<ForeignText> ForeignTextOf(
+    std::string_view start, const CodePage& codePage, const TextJudge& judge);
 
-// What converting the file's text from `sourceCodePage` to `targetCodePage` would meet: the
-// characters the target cannot hold and the invalid bytes of the source, each to become "?". The
-// file is read a block at a time and nothing is kept. Fails with "Cannot open file %s";
-// std::invalid_argument when ICU cannot convert between the code pages.
-ConversionCounts CountConversion(
-    const std::string& fileName, std::string_view sourceCodePage, std::string_view targetCodePage);
+// A file's text converted to a code page, whole in memory, and what the conversion met.
+struct ConvertedText {
+    std::string bytes; // up to the text's first NUL, line breaks as in the file
+    ConversionCounts counts; // of the text up to that NUL only
+};
 
-// The add command's rule (AddTextFile) for the file's text converted from `sourceCodePage` to the
-// document's code page: what would be added is the converted text, up to its first NUL byte,
-// with its line breaks normalised. Gives what the conversion met. Fails as AddTextFile fails
-// ("Text exceeds memo capacity" as soon as the converted text outgrows the area, which is then
-// unchanged), and with std::invalid_argument when ICU cannot convert between the code pages.
+// Converts the file's text from `sourceCodePage` to `targetCodePage`: what AddConvertedText adds.
+// Fails with "Text exceeds memo capacity" as soon as the converted text outgrows `capacity`,
+// with "Cannot open file %s", and with std::invalid_argument when ICU cannot convert between the
+// code pages.
+ConvertedText ConvertTextFile(const std::string& fileName, std::string_view sourceCodePage,
+    std::string_view targetCodePage, std::size_t capacity);
+
+// The add command's rule (AddTextFile) for a converted text: it is added as a file holding it
+// would be, its line breaks normalised. Fails as AddTextFile fails ("Text exceeds memo capacity",
+// the document then unchanged).
+void AddConvertedText(
+    TextArea& document, TextArea& buffer, ConvertedText&& text, const CodePage& codePage);
+
+// ConvertTextFile and AddConvertedText in one: gives what the conversion met.
 ConversionCounts AddConvertedTextFile(TextArea& document, TextArea& buffer,
     const std::string& fileName, std::string_view sourceCodePage, const CodePage& codePage);
 

@@ -4,6 +4,9 @@
 
 #include "ByteTextCodec.h"
 
+#include "document/FileConversion.h"
+#include "document/TextError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringDecoder>
@@ -189,20 +192,41 @@ plenmor::CodePage CodePageChoice::InDocument(const plenmor::CodePage& codePage)
 
 bool CodePageChoice::NoteFileBytes(std::string_view bytes)
 {
-    return IsOpen() && NoteToldCodePage(plenmor::TellCodePage(bytes, localeName));
+    if (!IsOpen())
+        return false;
+    plenmor::CodePageTelling telling;
+    telling.Take(bytes);
+    const std::optional<plenmor::ToldCodePage> told = telling.ToldSurely(localeName);
+    return told && NoteToldCodePage(*told);
 }
 
 bool CodePageChoice::NoteFile(const std::string& fileName)
 {
     if (!IsOpen())
         return false;
-    const std::optional<plenmor::ToldCodePage> told = TellFile(fileName);
-    return told && NoteToldCodePage(*told);
+    try {
+        return NoteFileBytes(plenmor::ReadJudgedStart(fileName));
+    } catch (const plenmor::TextError&) {
+        return false;
+    }
 }
 
-std::optional<plenmor::ToldCodePage> CodePageChoice::TellFile(const std::string& fileName) const
+bool CodePageChoice::NoteEnteredText(bool held)
 {
-    return plenmor::TellFileCodePage(fileName, localeName);
+    if (!IsOpen())
+        return false;
+    state = State::DecidedByText;
+    if (held)
+        return false;
+    const plenmor::CodePage decided = candidates.front();
+    const bool changed = !SameCodePage(current, decided);
+    current = decided;
+    return changed;
+}
+
+std::optional<std::string> CodePageChoice::ReadsBetter(std::string_view start) const
+{
+    return plenmor::CodePageReadingBetter(start, current.Name(), localeName);
 }
 
 bool CodePageChoice::NoteToldCodePage(const plenmor::ToldCodePage& told)

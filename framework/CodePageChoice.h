@@ -59,18 +59,26 @@ public:
     // language without one), or the one fixed code page of the locale.
     const std::vector<plenmor::CodePage>& Candidates() const noexcept { return candidates; }
 
-    // Takes note of a file's bytes about to be added; true when Current() changed (the text
-    // shown must be drawn again). Looks at nothing unless the choice is open.
+    // Takes note of a file's bytes about to be added (its start is enough: the first block that
+    // loading reads); true when Current() changed (the text shown must be drawn again). Looks at
+    // nothing unless the choice is open. Only a text that tells its code page surely decides
+    // (CodePageTelling::ToldSurely): one too thin or too mixed to tell leaves the choice open.
     bool NoteFileBytes(std::string_view bytes);
     // The same for a file read by name; a file that cannot be read leaves the choice as it was
     // (the add command reports the failure). Reads nothing unless the choice is open.
     bool NoteFile(const std::string& fileName);
     // The same for a text whose code page was told.
     bool NoteToldCodePage(const plenmor::ToldCodePage& told);
+    // Takes note of text beyond ASCII that the user typed or pasted while the choice is open:
+    // it decides the choice. Where the current code page holds the text (`held`) it stays;
+    // otherwise the document takes UTF-8, which holds any text, so that no character becomes
+    // "?". True when Current() changed.
+    bool NoteEnteredText(bool held);
 
-    // The code page of a file's text, the locale's language breaking near ties; none when the
-    // file cannot be read.
-    std::optional<plenmor::ToldCodePage> TellFile(const std::string& fileName) const;
+    // The code page that reads a file's text (by its start) plainly better than the current one,
+    // the locale's language breaking near ties; none where the current one reads it as well as
+    // any other, or the evidence is thin.
+    std::optional<std::string> ReadsBetter(std::string_view start) const;
 
     // The user's choice, which no file changes; true when the text reads otherwise now (false
     // for the current code page, even by another of its names).

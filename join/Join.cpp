@@ -32,6 +32,8 @@ namespace {
             warning += "; " + Counted(counts.invalid, "byte sequence", "byte sequences")
                 + " not valid in " + *file.convertFrom + " became \"?\"";
         }
+        if (counts.cutAtNul)
+            warning += "; its text ends at a NUL character, and what follows it was left out";
         return warning;
     }
 
@@ -81,15 +83,23 @@ ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLan
 std::optional<CodePage> TellJoinCodePage(
     const std::vector<std::string>& fileNames, std::string_view preferredLanguage)
 {
+    // The first file whose text tells its code page surely decides; where none does, the first
+    // that is not plain ASCII.
+    std::optional<CodePage> firstTold;
     for (const std::string& fileName : fileNames) {
         // A UTF-16 or UTF-32 file decides nothing: it is never joined as it is, only converted.
         if (WideByteOrderMarkOfFile(fileName))
             continue;
-        const ToldCodePage told = TellFile(fileName, preferredLanguage);
-        if (told.kind != ToldCodePage::Kind::Ascii)
-            return CodePage::FromName(told.name);
+        CodePageTelling telling;
+        detail::ReadPieces(fileName, CodePageTelling::kReadSize,
+            [&telling](std::string_view piece) { return telling.Take(piece); });
+        if (const std::optional<ToldCodePage> sure = telling.ToldSurely(preferredLanguage))
+            return CodePage::FromName(sure->name);
+        const ToldCodePage told = telling.Told(preferredLanguage);
+        if (!firstTold && told.kind != ToldCodePage::Kind::Ascii)
+            firstTold = CodePage::FromName(told.name);
     }
-    return std::nullopt;
+    return firstTold;
 }
 
 } // namespace plenmor

@@ -30,8 +30,10 @@ void JoinFilesToStandardOutput(
 // file %s" where adding would. `preferredLanguage` breaks near ties (a locale name).
 ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLanguage);
 
-// The code page told by the first of the files that is not plain ASCII; none when every one is.
-// Reads no file after that one. Throws TextError as TellFile does.
+// The code page told by the first of the files whose text tells it surely (not a stray byte or a
+// short title: CodePageTelling::ToldSurely); where none does, the one told by the first that is
+// not plain ASCII; none when every one is. Reads no file after the first told surely. Throws
+// TextError as TellFile does.
 std::optional<CodePage> TellJoinCodePage(
     const std::vector<std::string>& fileNames, std::string_view preferredLanguage);
 

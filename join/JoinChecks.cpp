@@ -36,9 +36,10 @@ namespace {
 
     // The code page the file is converted from, if any.
     std::optional<std::string> ConversionOf(const std::string& fileName, const CodePage& codePage,
-        bool convert, const FileTeller& tell, const WarningSink& warn)
+        bool convert, const TextJudge& judge, const WarningSink& warn)
     {
-        const std::optional<ForeignText> foreign = ForeignTextOfFile(fileName, codePage, tell);
+        const std::optional<ForeignText> foreign
+            = ForeignTextOf(ReadJudgedStart(fileName), codePage, judge);
         if (!foreign)
             return std::nullopt;
         if (convert)
@@ -52,11 +53,11 @@ namespace {
 } // namespace
 
 std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
-    const CodePage& codePage, bool convert, const FileTeller& tell, const WarningSink& warn)
+    const CodePage& codePage, bool convert, const TextJudge& judge, const WarningSink& warn)
 {
     std::vector<FileToJoin> files;
     for (const std::string& fileName : fileNames) {
-        std::optional<std::string> from = ConversionOf(fileName, codePage, convert, tell, warn);
+        std::optional<std::string> from = ConversionOf(fileName, codePage, convert, judge, warn);
         if (from)
             CheckConversion(fileName, *from, codePage);
         files.push_back({ fileName, std::move(from) });

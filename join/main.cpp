@@ -87,15 +87,11 @@ void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
             = plenmor::TellJoinCodePage(options.fileNames, language))
             codePage = *told;
     }
-    // Plain ASCII text tells nothing: every code page reads it alike.
-    const auto tell = [&](const std::string& fileName) -> std::optional<std::string> {
-        const plenmor::ToldCodePage told = plenmor::TellFile(fileName, language);
-        if (told.kind == plenmor::ToldCodePage::Kind::Ascii)
-            return std::nullopt;
-        return told.name;
+    const auto judge = [&](std::string_view start, const plenmor::CodePage& joined) {
+        return plenmor::CodePageReadingBetter(start, joined.Name(), language);
     };
     const std::vector<plenmor::FileToJoin> files
-        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, tell, Warn);
+        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, judge, Warn);
     if (options.outputName)
         plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
     else

@@ -89,8 +89,9 @@ public:
     // bytes of files added are those of.
     const plenmor::CodePage& CodePage() const;
     const CodePageChoice& Choice() const { return choice; }
-    // Before a file is added: while the choice is open, the file's bytes may decide it.
-    void NoteFileToAdd(const std::string& fileName);
+    // Before a file is added: while the choice is open, the file's bytes may decide it (its
+    // start, the first block loading reads, is enough).
+    void NoteFileToAdd(std::string_view start);
     // The same for a file whose code page is known (its text converted to UTF-8, say).
     void NoteToldCodePage(const plenmor::ToldCodePage& told);
     // The user's choice: the same bytes are shown in `codePage` from now on, and no file changes
@@ -124,7 +125,9 @@ public:
     void ReplaceRange(plenmor::Position start, plenmor::Position end, std::string_view bytes);
     // Text the user enters by typing, composing or through assistive technology, as bytes of the
     // code page: a line or paragraph break as CR LF, a character the code page cannot hold "?".
-    std::string EnteredBytes(QStringView entered) const;
+    // Text beyond ASCII entered while the document's code page is still open decides it
+    // (CodePageChoice::NoteEnteredText), before it becomes bytes.
+    std::string EnteredBytes(QStringView entered);
     bool Overwriting() const { return overwrite; }
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -217,7 +220,8 @@ private:
         plenmor::Position start, plenmor::Position end) const;
     void AddCodePageMenu(QMenu& menu);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
-    std::string PastedBytes(const QString& pasted) const;
+    std::string PastedBytes(const QString& pasted);
+    void DecideCodePageBy(QStringView entered);
 
     // Keys
     void RunCommand(MemoKeyCommand command);

@@ -77,8 +77,24 @@ void TMemo::ReplaceRange(Position start, Position end, std::string_view bytes)
     Edit(start, end, bytes);
 }
 
-std::string TMemo::EnteredBytes(QStringView entered) const
+// While no text decided the document's code page, the first text beyond ASCII that the user
+// enters does: the code page holds it, or the document takes one that does.
+void TMemo::DecideCodePageBy(QStringView entered)
 {
+    if (!choice.IsOpen())
+        return;
+    const bool beyondAscii = std::any_of(
+        entered.begin(), entered.end(), [](QChar character) { return character.unicode() > 0x7F; });
+    if (!beyondAscii)
+        return;
+    const bool held = codec.ReplaceUnmappable(entered) == entered;
+    if (choice.NoteEnteredText(held))
+        ShowInChosenCodePage();
+}
+
+std::string TMemo::EnteredBytes(QStringView entered)
+{
+    DecideCodePageBy(entered);
     return codec.Encode(codec.ReplaceUnmappable(entered));
 }
 
@@ -146,8 +162,9 @@ void TMemo::Paste()
         InsertFromMimeData(*data);
 }
 
-std::string TMemo::PastedBytes(const QString& pasted) const
+std::string TMemo::PastedBytes(const QString& pasted)
 {
+    DecideCodePageBy(pasted);
     return codec.Encode(codec.FromClipboard(pasted));
 }
 

@@ -20,9 +20,9 @@ void TMemo::SetCapacity(std::size_t bytes) { capacity = bytes; }
 
 const plenmor::CodePage& TMemo::CodePage() const { return choice.Current(); }
 
-void TMemo::NoteFileToAdd(const std::string& fileName)
+void TMemo::NoteFileToAdd(std::string_view start)
 {
-    if (choice.NoteFile(fileName))
+    if (choice.NoteFileBytes(start))
         ShowInChosenCodePage();
 }
 

@@ -160,15 +160,55 @@ namespace {
         }
     }
 
-    TEST(FileConversion, CountingReadsWhatAddingWouldMeet)
+    TEST(FileConversion, ConvertingCountsWhatItMeets)
     {
         const testing::ScratchFolder folder;
         const std::string name = folder.PathOf("mixed.txt");
         testing::WriteFile(name, "\xD6\xD0\xD6\x30 \xA4\xA4\n");
-        EXPECT_EQ(CountConversion(name, "GBK", "ISO-8859-1"), (ConversionCounts { 2, 1 }));
-        EXPECT_EQ(CountConversion(name, "GBK", "UTF-8"), (ConversionCounts { 0, 1 }));
-        EXPECT_EQ(testing::FailureOf([&] { CountConversion(folder.PathOf("no"), "GBK", "UTF-8"); }),
+        const auto counts = [&](const char* target) {
+            return ConvertTextFile(name, "GBK", target, kDefaultTextCapacity).counts;
+        };
+        EXPECT_EQ(counts("ISO-8859-1"), (ConversionCounts { 2, 1 }));
+        EXPECT_EQ(counts("UTF-8"), (ConversionCounts { 0, 1 }));
+        EXPECT_EQ(testing::FailureOf([&] {
+            ConvertTextFile(folder.PathOf("no"), "GBK", "UTF-8", kDefaultTextCapacity);
+        }),
             "Cannot open file " + folder.PathOf("no"));
+    }
+
+    // A UTF-16 or UTF-32 text ends at its first NUL character, as any text ends at its first NUL
+    // byte: what follows it is neither added nor counted, and the counts say it was cut.
+    struct WideNulCase {
+        const char* what;
+        std::string bytes;
+        std::string converted; // to windows-1252
+        ConversionCounts counts;
+    };
+
+    TEST(FileConversion, WideTextEndsAtItsFirstNulCharacterUncounted)
+    {
+        const std::string chinese16 = testing::Repeated("\x2D\x4E\x87\x65", 3); // 中文 ×3
+        const std::vector<WideNulCase> cases {
+            { "UTF-16LE cut after a", "\xFF\xFE" "a\0\0\0"s + chinese16, "a", { 0, 0, true } },
+            { "UTF-16LE whole", "\xFF\xFE" "a\0"s + chinese16, "a??????", { 6, 0, false } },
+            { "UTF-16BE cut", "\xFE\xFF\0a\0\0\x4E\x2D"s, "a", { 0, 0, true } },
+            // Zero bytes across two code units are no NUL character: "š" and U+6200.
+            { "UTF-16LE zero bytes across units", "\xFF\xFE" "a\x01\0b"s, "\x9A?", { 1, 0, false } },
+            { "UTF-32LE cut", "\xFF\xFE\0\0" "a\0\0\0\0\0\0\0\x2D\x4E\0\0"s, "a",
+                { 0, 0, true } },
+        };
+        const testing::ScratchFolder folder;
+        const std::string name = folder.PathOf("wide.txt");
+        for (const WideNulCase& item : cases) {
+            testing::WriteFile(name, item.bytes);
+            const std::string form = item.bytes.compare(0, 4, "\xFF\xFE\0\0"s) == 0 ? "UTF-32LE"
+                : item.bytes.compare(0, 2, "\xFE\xFF") == 0                          ? "UTF-16BE"
+                                                                                         : "UTF-16LE";
+            const ConvertedText text
+                = ConvertTextFile(name, form, "windows-1252", kDefaultTextCapacity);
+            EXPECT_EQ(text.bytes, item.converted) << item.what;
+            EXPECT_EQ(text.counts, item.counts) << item.what;
+        }
     }
 
     // Converting may make a text longer (GBK's two bytes are UTF-8's three): the converted size

@@ -251,28 +251,18 @@ std::string OtherCodePageWarning(
         + " as the join is; joined as it is (--convert converts it)\n";
 }
 
-// A lone 0xA0 is no GBK character: it is told as windows-1252's no-break space.
-std::string NoBreakSpaceWarning(std::string_view join)
-{
-    return OtherCodePageWarning("a", "windows-1252", join);
-}
-
 const CommandCase kCommandCases[] = {
     { "DashIsAFileName", { { "-", "dash\n" } }, { "-" }, "C", "dash\r\n" },
     { "DoubleDashEndsTheOptions", { { "-o", "oh\n" }, { "--help", "hm" } },
         { "--", "-o", "--help" }, "C", "oh\r\nhm\r\n" },
-    { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n",
-        NoBreakSpaceWarning("gbk") },
+    { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n" },
     { "CodePageByWindowsNumber", { { "a", "\xA0\n" } }, { "--code-page", "936", "a" }, "C",
-        "\xA0\n", NoBreakSpaceWarning("936") },
-    { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n",
-        NoBreakSpaceWarning("GBK") },
-    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n",
-        NoBreakSpaceWarning("GBK") },
-    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n",
-        NoBreakSpaceWarning("ANSI_X3.4-1968") },
+        "\xA0\n" },
+    { "OptionsAfterFiles", { { "a", "\xA0\n" } }, { "a", "--code-page", "GBK" }, "C", "\xA0\n" },
+    { "GbkLocaleLeadsWithGbkBytes", { { "a", "\xA0\n" } }, { "a" }, "zh_CN.GBK", "\xA0\n" },
+    { "CLocaleHasNoLeadBytes", { { "a", "\xA0\n" } }, { "a" }, "C", "\xA0\r\n" },
     { "OptionOverridesTheLocale", { { "a", "\xA0\n" } }, { "--code-page", "UTF-8", "a" },
-        "zh_CN.GBK", "\xA0\r\n", NoBreakSpaceWarning("UTF-8") },
+        "zh_CN.GBK", "\xA0\r\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, CommandLine, ::testing::ValuesIn(kCommandCases),
@@ -385,14 +375,12 @@ TEST_F(JoinFixture, DetectReportsAFileThatCannotBeReadAndGoesOn)
 const CommandCase kAutoCases[] = {
     { "AutoTakesTheFirstTellingFilesCodePage",
         { { "a", "ascii\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
-        { "--code-page", "auto", "a", "b", "c" }, "C", "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n",
-        OtherCodePageWarning("c", "windows-1252", "GBK") },
+        { "--code-page", "auto", "a", "b", "c" }, "C", "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n" },
     { "AutoWithUtf8First",
         { { "a", kUtf8Line + "\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
         { "--code-page=auto", "a", "b", "c" }, "zh_CN.GBK",
         kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n",
-        OtherCodePageWarning("b", "GBK", "UTF-8")
-            + OtherCodePageWarning("c", "windows-1252", "UTF-8") },
+        OtherCodePageWarning("b", "GBK", "UTF-8") },
     { "AutoWithAsciiAlone", { { "a", "ascii\n" }, { "b", "more\r" } },
         { "--code-page", "auto", "a", "b" }, "C", "ascii\r\nmore\r\n" },
 };

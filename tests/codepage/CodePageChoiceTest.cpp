@@ -443,10 +443,19 @@ void CodePageChoiceTest::choiceByFileBytes_data()
         << "ru_RU.UTF-8"_ba
         << "UTF-8"_ba << QStringList { file(u"Привет"_s.toUtf8()) } << "1"_ba
         << "UTF-8"_ba << false << false;
-    // Bytes that are neither UTF-8 nor GBK are told as the code page that reads them best.
+    // Bytes that are neither UTF-8 nor GBK, and too few to tell any code page, decide nothing.
     QTest::newRow("valid in neither") << "zh_CN.UTF-8"_ba
-                                      << "UTF-8"_ba << QStringList { file(kNeither) } << "1"_ba
-                                      << "IBM866"_ba << false << false;
+                                      << "UTF-8"_ba << QStringList { file(kNeither) } << "0"_ba
+                                      << "GB18030"_ba << true << false;
+    QTest::newRow("valid in neither, then GBK")
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file(kNeither), gbk } << "00"_ba
+        << "GB18030"_ba << false << false;
+    // A short GBK title is valid UTF-8 too ("目录" as "Ŀ¼"), but no plausible UTF-8 text.
+    QTest::newRow("a GBK title that is valid UTF-8")
+        << "en_US.UTF-8"_ba
+        << "UTF-8"_ba << QStringList { file("\xC4\xBF\xC2\xBC"_ba) } << "1"_ba
+        << "GB18030"_ba << false << false;
     QTest::newRow("UTF-8, NUL, then GBK")
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba << QStringList { file(kUtf8Chinese + '\0' + kGbkChinese) } << "1"_ba

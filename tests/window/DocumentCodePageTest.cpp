@@ -91,9 +91,13 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
     QTest::newRow("a later file never switches it")
         << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 + "\r\n", "x" }
         << QByteArray("UTF-8") << u"中文\nx\n"_s;
-    QTest::newRow("bytes GBK cannot read: the code page that reads them, the bytes kept")
-        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "\x80\xFF" }
-        << QByteArray("windows-1252") << u"€ÿ"_s;
+    QTest::newRow("text GBK cannot read: the code page that reads it, the bytes kept")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "Caf\xE9 M\xFCller Stra\xDF" "e" }
+        << QByteArray("windows-1252") << u"Café Müller Straße"_s;
+    // Two stray bytes tell no code page: the next file decides.
+    QTest::newRow("stray bytes leave the choice to the next file")
+        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "\x80\xFF\r\n", kUtf8 }
+        << QByteArray("UTF-8") << QString();
     // The desktop's language is no fence: each file is told from its text.
     const auto told = [](const char* locale, const char* codePage, const char* documentCodePage,
                           const QString& text) {
@@ -171,8 +175,8 @@ void DocumentCodePageTest::addRuleKeepsTheChosenCodePagesLeadBytes()
     QFETCH(QByteArray, expectedEnd);
     auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("zh_CN.UTF-8"));
     window->Add(window->WriteFile(u"first.txt"_s, first));
-    // Its bytes tell no Chinese: added as they are.
-    window->Add(window->WriteFile(u"second.txt"_s, "\x81\nx"), ModalResult::Yes, ModalResult::No);
+    // A lone lead byte tells no code page: added as it is, with no question about it.
+    window->Add(window->WriteFile(u"second.txt"_s, "\x81\nx"), ModalResult::Yes);
     QCOMPARE(window->Document(), first + expectedEnd);
     CloseAndCheckDialogs(window);
 }
