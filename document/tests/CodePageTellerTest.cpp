@@ -262,7 +262,22 @@ namespace {
             KindCase { "GBK after 70000 ASCII bytes", kLongAscii + kGbkChinese, kGbk },
             KindCase { "GBK after 70000 UTF-8 bytes",
                 kUtf8Chinese.substr(0, 3) + kLongAscii + kGbkChinese, kGbk },
-            KindCase { "UTF-8 after 70000 ASCII bytes", kLongAscii + kUtf8Chinese, kUtf8 }),
+            KindCase { "UTF-8 after 70000 ASCII bytes", kLongAscii + kUtf8Chinese, kUtf8 },
+            // Valid UTF-8 is no proof for a short text: short GBK titles that UTF-8 reads as
+            // implausible text ("目录" as "Ŀ¼", "注" as a lone Hebrew letter) are GBK, while real
+            // UTF-8 text of any length stays UTF-8.
+            KindCase { "GBK title mulu, valid UTF-8", "\xC4\xBF\xC2\xBC", kGbk },
+            KindCase { "GBK title zhu, valid UTF-8", "\xD7\xA2", kGbk },
+            KindCase { "GBK title mulu on its own line", "\xC4\xBF\xC2\xBC\r\n", kGbk },
+            KindCase { "GBK title qianyan", "\xC7\xB0\xD1\xD4", kGbk },
+            KindCase { "GBK title xiezi", "\xD0\xA8\xD7\xD3", kGbk },
+            KindCase { "GBK title weisheng", "\xCE\xB2\xC9\xF9", kGbk },
+            KindCase { "short UTF-8 French", "caf\xC3\xA9", kUtf8 },
+            KindCase { "short UTF-8 Russian", "\xD0\x94\xD0\xB0", kUtf8 },
+            KindCase { "short UTF-8 Chinese", "\xE4\xB8\xAD", kUtf8 },
+            KindCase { "short UTF-8 Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", kUtf8 },
+            KindCase { "short UTF-8 Japanese with a long vowel mark",
+                "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x92\xE3\x83\xBC", kUtf8 }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
     TEST(TellFileCodePage, TellsWhatTheTextTells)

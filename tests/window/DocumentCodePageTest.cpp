@@ -3,6 +3,9 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "document/ByteTextArea.h"
+#include "document/TextOperations.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -65,6 +68,11 @@ private slots:
     void aUtf16FileIsConvertedOrNotAdded();
     void manyFilesAreEachAskedAboutInOrder_data();
     void manyFilesAreEachAskedAboutInOrder();
+    void theDocumentsOwnTextIsNeverAskedAbout_data();
+    void theDocumentsOwnTextIsNeverAskedAbout();
+    void enteredTextDecidesTheCodePage_data();
+    void enteredTextDecidesTheCodePage();
+    void aCutUtf16TextIsSaidToBeCut();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -485,4 +493,94 @@ void DocumentCodePageTest::clearingOpensTheChoiceAgain()
 }
 
 PLENMOR_WINDOW_TEST_MAIN(DocumentCodePageTest)
+// Text the document's code page reads validly and plausibly, and bytes too few to tell any code
+// page, are added as they are, with the add command's question alone: the same bytes as the add
+// rule gives on plain text areas.
+void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("localeCodePage");
+    QTest::addColumn<QList<QByteArray>>("files");
+    const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
+    const QList<QByteArray> ownText { gbk, "x\x81\ny\r\n", "tail\xFE", "\x80\xFF\x81\r\n\x81",
+        "z7\x81", "\xC4\xBF\xC2\xBC", "\xD7\xA2\r\n", "\xC7\xB0\xD1\xD4",
+        QByteArray("\xDF\x40").repeated(7000),
+        "INFO start\r\nERROR \xCE\xC4\xBC\xFE missing\r\n" };
+    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba << "GBK"_ba << ownText;
+    QTest::newRow("zh_CN.UTF-8, decided by GBK text")
+        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << ownText;
+    QTest::newRow("stray bytes in a UTF-8 document")
+        << "zh_CN.UTF-8"_ba << "UTF-8"_ba
+        << QList<QByteArray> { kChineseSentence.toUtf8(), "ab\x80\xFF\r\n", "\xA0\n" };
+}
+
+void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, localeCodePage);
+    QFETCH(QList<QByteArray>, files);
+    auto window = std::make_unique<WindowFixture>(CodePageChoice::ForLocale(
+        plenmor::CodePage::FromName(localeCodePage.toStdString()), locale.constData()));
+    plenmor::ByteTextArea document;
+    plenmor::ByteTextArea buffer;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const std::string path = window->WriteFile(u"file%1.txt"_s.arg(index), files[index]);
+        window->Add(path);
+        plenmor::AddTextFile(document, buffer, path, window->form.RzRichEdit1->CodePage());
+    }
+    QCOMPARE(window->dialogs.ConversionQuestions().size(), 0);
+    QCOMPARE(window->Document(), QByteArray::fromStdString(std::string(document.Text())));
+    CloseAndCheckDialogs(window);
+}
+
+// Text beyond ASCII typed or pasted while the code page is open decides it: the code page holds
+// it (GB18030 under zh_CN) or the document takes UTF-8, so that nothing becomes "?". A file in
+// another code page is then asked about.
+void DocumentCodePageTest::enteredTextDecidesTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("bytes"); // of "中文" as pasted
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("file"); // asked about
+    QTest::newRow("zh_CN.UTF-8") << "zh_CN.UTF-8"_ba << "\xD6\xD0\xCE\xC4"_ba << "GB18030"_ba
+                                 << kChineseSentence.toUtf8();
+    QTest::newRow("en_US.UTF-8") << "en_US.UTF-8"_ba << u"中文"_s.toUtf8() << "UTF-8"_ba
+                                 << Encoded("GBK", kChineseSentence);
+}
+
+void DocumentCodePageTest::enteredTextDecidesTheCodePage()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, file);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop(locale.constData()));
+    QApplication::clipboard()->setText(u"中文"_s);
+    window->form.RzRichEdit1->Paste();
+    QCOMPARE(window->Document(), bytes);
+    QCOMPARE(window->form.RzRichEdit1->CodePage().Name(), codePage.toStdString());
+
+    window->Add(window->WriteFile(u"other.txt"_s, file), ModalResult::Yes, ModalResult::Cancel);
+    QCOMPARE(window->dialogs.ConversionQuestions().size(), 1);
+    QCOMPARE(window->Document(), bytes);
+    CloseAndCheckDialogs(window);
+}
+
+// The question counts only the text that will be added, and says when a NUL character ends a
+// UTF-16 text before its end.
+void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
+{
+    auto window = std::make_unique<WindowFixture>(CodePageChoice::FixedTo(
+        plenmor::CodePage::FromName("windows-1252")));
+    window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
+    const QByteArray cut = "\xFF\xFE" "a\0\0\0"_ba + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
+    window->Add(window->WriteFile(u"cut.txt"_s, cut), ModalResult::Yes, ModalResult::Yes);
+    QCOMPARE(window->Document(), "a\r\na\r\n"_ba);
+    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.front().contains("NUL"), questions.front().constData());
+    QVERIFY2(!questions.front().contains("?"), questions.front().constData());
+    CloseAndCheckDialogs(window);
+}
+
 #include "DocumentCodePageTest.moc"

@@ -1,0 +1,127 @@
+// Tests of the one rule of which files are foreign to a document's code page: the document's own
+// text, thin evidence and text that reads alike are never foreign; real text in another code page
+// is, and so is UTF-16 or UTF-32 by its byte-order mark.
+#include "document/CodePage.h"
+#include "document/CodePageTeller.h"
+#include "document/FileConversion.h"
+#include "document/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace plenmor {
+namespace {
+
+    using namespace std::string_literals;
+
+    struct ForeignCase {
+        const char* what;
+        std::string bytes;
+        const char* document; // the document's code page
+        std::optional<std::string> foreign; // the code page the file is foreign in, if any
+        const char* locale = "zh_CN.GBK";
+    };
+
+    void PrintTo(const ForeignCase& item, std::ostream* out) { *out << item.what; }
+
+    std::optional<ForeignText> Judged(const ForeignCase& item)
+    {
+        return ForeignTextOf(item.bytes, CodePage::FromName(item.document),
+            [&item](std::string_view start, const CodePage& codePage) {
+                return CodePageReadingBetter(start, codePage.Name(), item.locale);
+            });
+    }
+
+    class Foreign : public ::testing::TestWithParam<ForeignCase> { };
+
+    TEST_P(Foreign, IsJudgedOnTheFilesOwnBytes)
+    {
+        const std::optional<ForeignText> judged = Judged(GetParam());
+        if (!GetParam().foreign) {
+            EXPECT_EQ(judged, std::nullopt) << judged->codePage;
+            return;
+        }
+        ASSERT_TRUE(judged.has_value());
+        EXPECT_EQ(judged->codePage, *GetParam().foreign);
+    }
+
+    // 第一章 春天来了。我们在公园里散步，看见了很多花。
+    const std::string kChapter = "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE6\x98\xA5\xE5\xA4\xA9\xE6"
+                                 "\x9D\xA5\xE4\xBA\x86\xE3\x80\x82\xE6\x88\x91\xE4\xBB\xAC\xE5\x9C"
+                                 "\xA8\xE5\x85\xAC\xE5\x9B\xAD\xE9\x87\x8C\xE6\x95\xA3\xE6\xAD\xA5"
+                                 "\xEF\xBC\x8C\xE7\x9C\x8B\xE8\xA7\x81\xE4\xBA\x86\xE5\xBE\x88\xE5"
+                                 "\xA4\x9A\xE8\x8A\xB1\xE3\x80\x82";
+    // The same chapter in GBK and in Big5 (traditional characters).
+    const std::string kGbkChapter = "\xB5\xDA\xD2\xBB\xD5\xC2 \xB4\xBA\xCC\xEC\xC0\xB4\xC1\xCB\xA1"
+                                    "\xA3\xCE\xD2\xC3\xC7\xD4\xDA\xB9\xAB\xD4\xB0\xC0\xEF\xC9\xA2"
+                                    "\xB2\xBD\xA3\xAC\xBF\xB4\xBC\xFB\xC1\xCB\xBA\xDC\xB6\xE0\xBB"
+                                    "\xA8\xA1\xA3";
+    const std::string kBig5Chapter = "\xB2\xC4\xA4\x40\xB3\xB9 \xAC\x4B\xA4\xD1\xA8\xD3\xA4\x46\xA1"
+                                     "\x43\xA7\xDA\xAD\xCC\xA6\x62\xA4\xBD\xB6\xE9\xB8\xCC\xB4\xB2"
+                                     "\xA8\x42\xA1\x41\xAC\xDD\xA8\xA3\xA4\x46\xAB\xDC\xA6\x68\xAA"
+                                     "\xE1\xA1\x43";
+
+    INSTANTIATE_TEST_SUITE_P(NotForeign, Foreign,
+        ::testing::Values(
+            // The add rule's own byte files: a stray byte is not a code page.
+            ForeignCase { "lone lead byte before LF", "x\x81\ny\r\n", "GBK", {} },
+            ForeignCase { "byte FE at the end", "tail\xFE", "GBK", {} },
+            ForeignCase { "stray bytes around a line break", "\x80\xFF\x81\r\n\x81", "GBK", {} },
+            ForeignCase { "lone lead byte at the end", "z7\x81", "GBK", {} },
+            ForeignCase { "lone 0xA0", "\xA0\n", "GBK", {} },
+            ForeignCase { "stray bytes in a UTF-8 document", "ab\x80\xFF", "UTF-8", {} },
+            // Valid GBK, however implausible: one character 7000 times.
+            ForeignCase { "one GBK character repeated", testing::Repeated("\xDF\x40", 7000), "GBK",
+                {} },
+            // Short GBK titles: 目录 (mulu) and 注 (zhu) are valid UTF-8 too; 前言, 楔子, 尾声.
+            ForeignCase { "title mulu", "\xC4\xBF\xC2\xBC", "GBK", {} },
+            ForeignCase { "title zhu", "\xD7\xA2", "GBK", {} },
+            ForeignCase { "title qianyan", "\xC7\xB0\xD1\xD4", "GBK", {} },
+            ForeignCase { "title xiezi", "\xD0\xA8\xD7\xD3", "GBK", {} },
+            ForeignCase { "title weisheng", "\xCE\xB2\xC9\xF9", "GBK", {} },
+            ForeignCase { "title mulu in GB18030", "\xC4\xBF\xC2\xBC", "GB18030", {} },
+            ForeignCase { "title mulu under en_US", "\xC4\xBF\xC2\xBC", "GBK", {}, "en_US.UTF-8" },
+            ForeignCase { "a log with one GBK word",
+                "INFO start\r\nERROR \xCE\xC4\xBC\xFE missing\r\nINFO done\r\n", "GBK", {} },
+            ForeignCase { "a GBK chapter", kGbkChapter, "GBK", {} },
+            // Text that the document's code page reads alike, judged on the file's bytes.
+            ForeignCase { "French guillemets in windows-1251", "\xAB Bonjour \xBB dit-il.",
+                "windows-1251", {}, "ru_RU.UTF-8" },
+            ForeignCase { "a UTF-8 chapter in a UTF-8 document", kChapter, "UTF-8", {} },
+            ForeignCase { "plain ASCII", "plain\r\n", "GBK", {} },
+            ForeignCase { "UTF-8 mark in a UTF-8 document", "\xEF\xBB\xBF" + kChapter, "UTF-8",
+                {} }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    INSTANTIATE_TEST_SUITE_P(IsForeign, Foreign,
+        ::testing::Values(
+            ForeignCase { "three-character UTF-8 title", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0",
+                "GBK", "UTF-8" },
+            ForeignCase { "a UTF-8 chapter", kChapter, "GBK", "UTF-8" },
+            ForeignCase { "a Big5 chapter", kBig5Chapter, "GBK", "Big5" },
+            ForeignCase { "a GBK chapter in a UTF-8 document", kGbkChapter, "UTF-8", "GBK",
+                "zh_CN.UTF-8" },
+            ForeignCase { "GBK title mulu in a UTF-8 document", "\xC4\xBF\xC2\xBC", "UTF-8", "GBK",
+                "zh_CN.UTF-8" },
+            ForeignCase { "French accents in windows-1251",
+                "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9" "e.", "windows-1251", "windows-1252",
+                "ru_RU.UTF-8" },
+            ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
+            ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    // Only a mark of UTF-16 or UTF-32 makes a text wide: only converting takes it.
+    TEST(Foreign, WideOnlyByAWideMark)
+    {
+        const auto judge = [](std::string_view start, const CodePage& codePage) {
+            return CodePageReadingBetter(start, codePage.Name(), "zh_CN.GBK");
+        };
+        const CodePage gbk = CodePage::FromName("GBK");
+        EXPECT_EQ(ForeignTextOf("\xFE\xFF\0a"s, gbk, judge), (ForeignText { "UTF-16BE", true }));
+        EXPECT_EQ(ForeignTextOf(kChapter, gbk, judge), (ForeignText { "UTF-8", false }));
+    }
+
+} // namespace
+} // namespace plenmor
