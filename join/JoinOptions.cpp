@@ -33,11 +33,13 @@ much it joins, and it has no size limit (the window's limit of 1 GiB for a
 document does not apply here).
 
 Every FILE is checked (it must be a readable regular file) before anything is
-written. The code page of each file's text is told from its bytes; a file whose
-text is in another code page than the join's gets a warning on standard error
-naming both, and is joined byte for byte all the same. Plain ASCII text never
-gets one, nor does text that the join's code page reads alike (GBK text in a
-GB18030 join, for one). A UTF-16 or UTF-32 file (told by its byte-order mark)
+written. Each file's start is read in the join's code page first; a file that
+another code page reads plainly better (valid, plausible text where the join's
+reads invalid bytes or implausible text, with more than a stray byte or two as
+evidence) gets a warning on standard error naming both, and is joined byte for
+byte all the same. Plain ASCII text never gets one, nor does text that the
+join's code page reads as well (GBK text in a GB18030 join, for one), nor a
+file too short to tell. A UTF-16 or UTF-32 file (told by its byte-order mark)
 cannot be joined byte for byte: without --convert it is refused during the
 checks, with exit status 1. OUTPUT is replaced only when everything has succeeded: on any failure
 it is left as it was. Standard output is written as the files are read, so a
@@ -52,12 +54,14 @@ Options:
                      ISO-8859-1, cp1252, KOI8-R or ASCII. Default: the code
                      page of the locale's character set (LC_ALL, LC_CTYPE,
                      LANG). "auto": the code page told (see --detect) of the
-                     first FILE that is not plain ASCII; the files before it
-                     read alike in every code page. With none, the locale's.
+                     first FILE whose text tells it surely (not a stray byte
+                     or a short title); where none does, of the first that
+                     is not plain ASCII. With none, the locale's.
   --detect           join nothing: print one line per FILE, its name, a colon,
                      a space and the code page its text is in, under the name
                      --code-page takes: ASCII for plain ASCII text, UTF-8 for
-                     valid UTF-8, else the legacy code page that reads it as
+                     valid UTF-8 (a short text only where UTF-8 reads it as
+                     plausibly as any legacy code page), else the one that reads it as
                      the most plausible text (GBK, Big5, Shift_JIS, EUC-JP,
                      EUC-KR, windows-1251, KOI8-R, ISO-8859-2, ...). The
                      whole text, up to its first NUL byte, is checked for
