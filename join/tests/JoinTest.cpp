@@ -357,6 +357,44 @@ TEST_F(JoinFixture, DetectTellsEachFilesCodePage)
         "nul.txt: ASCII\nempty.txt: ASCII\n");
 }
 
+// Short GBK titles that are valid UTF-8 too are told GBK: UTF-8 reads them as no plausible text.
+TEST_F(JoinFixture, DetectTellsShortGbkTitlesAsGbk)
+{
+    Write("mulu.txt", "\xC4\xBF\xC2\xBC\r\n");
+    Write("zhu.txt", "\xD7\xA2");
+    Write("cafe.txt", "caf\xC3\xA9\n");
+    const RunResult result = Run({ "--detect", "mulu.txt", "zhu.txt", "cafe.txt" }, "zh_CN.GBK");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "mulu.txt: GBK\nzhu.txt: GBK\ncafe.txt: UTF-8\n");
+}
+
+// A join of the document's own text warns about nothing: the add rule's byte files, thousands of
+// tiny files with a stray byte each, short titles; a real UTF-8 chapter among them still warns.
+TEST_F(JoinFixture, OwnTextAndThinEvidenceJoinWithoutWarnings)
+{
+    std::vector<std::string> arguments { "--code-page", "GBK", "-o", "out.txt" };
+    const std::vector<std::string> byteFiles { "x\x81\ny\r\n", "tail\xFE", "\x80\xFF\x81\r\n\x81",
+        "z7\x81", "\xA0\n", "\xC4\xBF\xC2\xBC", "\xD7\xA2", kGbkLine,
+        Repeated("\xDF\x40", 7000) };
+    for (std::size_t index = 0; index < byteFiles.size(); ++index) {
+        Write("byte" + std::to_string(index), byteFiles[index]);
+        arguments.push_back("byte" + std::to_string(index));
+    }
+    for (int index = 0; index < 2000; ++index) {
+        const std::string name = "tiny" + std::to_string(index);
+        Write(name, "line " + std::to_string(index) + std::string(1, char(0x80 + index % 128)));
+        arguments.push_back(name);
+    }
+    const RunResult quiet = Run(arguments, "zh_CN.GBK");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.standardError, "");
+
+    Write("utf8.txt", kUtf8Line + "\n");
+    arguments.push_back("utf8.txt");
+    const RunResult warned = Run(arguments, "zh_CN.GBK");
+    EXPECT_EQ(warned.standardError, OtherCodePageWarning("utf8.txt", "UTF-8", "GBK"));
+}
+
 // A file that cannot be read gets the joiner's message; the files after it are still told.
 TEST_F(JoinFixture, DetectReportsAFileThatCannotBeReadAndGoesOn)
 {
