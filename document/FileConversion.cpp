@@ -149,35 +149,30 @@ namespace {
 
 std::string ReadJudgedStart(const std::string& fileName)
 {
-    const detail::FileHandle file = detail::OpenForLoading(fileName);
-    std::string start(kJudgedSize, '\0');
-    std::size_t held = 0;
-    while (held < start.size()) {
-        const std::size_t got
-            = detail::ReadSome(file, start.data() + held, start.size() - held, fileName);
-        if (got == 0)
-            break;
-        held += got;
-    }
-    start.resize(held);
+    std::string start;
+    detail::ReadPieces(fileName, kJudgedSize, [&start](std::string_view piece) {
+        start.append(piece.substr(0, kJudgedSize - start.size()));
+        return start.size() < kJudgedSize;
+    });
     return start;
 }
 
 std::optional<ForeignText> ForeignTextOf(
     std::string_view start, const CodePage& codePage, const TextJudge& judge)
 {
-    if (const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(start)) {
-        if (mark->IsWide())
-            return ForeignText { std::string(mark->Name()), true };
-        // UTF-8's mark says what the text is in; text that is not UTF-8 after it is judged.
-        const std::string_view text = start.substr(0, start.find('\0'));
-        if (KindOfText(text.substr(mark->length)) != TextKind::NotUtf8) {
-            if (codePage.IsUtf8())
-                return std::nullopt;
-            return ForeignText { "UTF-8", false };
-        }
+    // The mark is told before the NUL rule could cut a wide text.
+    const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(start);
+    if (mark && mark->IsWide())
+        return ForeignText { std::string(mark->Name()), true };
+    const std::string_view text = start.substr(0, start.find('\0'));
+    // UTF-8's mark (which holds no NUL) says what the text is in; text that is not UTF-8 after it
+    // is judged.
+    if (mark && KindOfText(text.substr(mark->length)) != TextKind::NotUtf8) {
+        if (codePage.IsUtf8())
+            return std::nullopt;
+        return ForeignText { "UTF-8", false };
     }
-    std::optional<std::string> better = judge(start.substr(0, start.find('\0')), codePage);
+    std::optional<std::string> better = judge(text, codePage);
     if (!better || ReadsAlike(*better, codePage.Name()))
         return std::nullopt;
     return ForeignText { std::move(*better), false };

@@ -108,6 +108,10 @@ namespace {
             ForeignCase { "French accents in windows-1251",
                 "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9" "e.", "windows-1251", "windows-1252",
                 "ru_RU.UTF-8" },
+            // Reads well in windows-1252 but for its euro signs, which it reads as "¤".
+            ForeignCase { "euro signs of ISO-8859-15 in windows-1252",
+                testing::Repeated("Le caf\xE9 co\xFBte 2 \xA4, la cr\xE8me 3 \xA4. ", 20),
+                "windows-1252", "ISO-8859-15", "fr_FR.UTF-8" },
             ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
             ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
