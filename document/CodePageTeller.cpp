@@ -971,11 +971,10 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
 {
     if (utf8.Kind() == TextKind::Ascii)
         return std::nullopt;
-    // UTF-8 is valid only where the whole text taken is, not only its sample.
-    const bool mayBeValid = !IsUtf8Name(codePage) || utf8.Kind() == TextKind::Utf8;
     // The document's own code page first: for most files one reading of the sample's first part
-    // settles it, where it holds plenty of text that reads well.
-    if (mayBeValid && sample.size() > kFirstLook) {
+    // settles it, where it holds plenty of text that reads well. (Where a text stops being UTF-8,
+    // its sample holds the bytes where it stops.)
+    if (sample.size() > kFirstLook) {
         const std::optional<Judgement> firstLook = Judge(codePage, FirstLook(sample));
         if (firstLook && firstLook->ReadsWell() && firstLook->evidence >= kFirstLookEvidence)
             return std::nullopt;
@@ -983,7 +982,7 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     const std::optional<Judgement> own = Judge(codePage, sample);
     if (!own)
         return std::nullopt;
-    const bool ownValid = mayBeValid && own->Valid();
+    const bool ownValid = own->Valid();
     if (ownValid && own->plausibility >= kPlausible)
         return std::nullopt;
     const ToldCodePage told = Told(preferredLanguage);

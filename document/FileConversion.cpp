@@ -154,6 +154,10 @@ std::string ReadJudgedStart(const std::string& fileName)
         start.append(piece.substr(0, kJudgedSize - start.size()));
         return start.size() < kJudgedSize;
     });
+    // A start that fills the block may end inside a character of a longer file: UTF-8 text cut
+    // there is not invalid, so the cut character is left out.
+    if (start.size() == kJudgedSize)
+        start.resize(start.size() - IncompleteUtf8Tail(start));
     return start;
 }
 

@@ -73,7 +73,8 @@ using TextJudge
 // How much of a file's start is judged: the first block loading reads.
 constexpr std::size_t kJudgedSize = 64 * 1024;
 
-// The start of a file that is judged. Fails with "Cannot open file %s" when the file is not a
+// The start of a file that is judged: its first kJudgedSize bytes, less a UTF-8 character they
+// cut short where the file goes on. Fails with "Cannot open file %s" when the file is not a
 // readable regular file.
 std::string ReadJudgedStart(const std::string& fileName);
 

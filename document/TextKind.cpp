@@ -1,6 +1,8 @@
 // Whether a text is plain ASCII, valid UTF-8 or neither, checked a piece at a time.
 #include "TextKind.h"
 
+#include <algorithm>
+
 #include "FileReading.h"
 #include "TextError.h"
 
@@ -127,6 +129,19 @@ std::optional<TextKind> KindOfFile(const std::string& fileName)
         return std::nullopt;
     }
     return check.Kind();
+}
+
+std::size_t IncompleteUtf8Tail(std::string_view bytes) noexcept
+{
+    const auto isContinuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if (isContinuation(byte))
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
 }
 
 } // namespace plenmor

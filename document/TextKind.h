@@ -49,6 +49,10 @@ private:
     unsigned char nextHigh = 0xBF;
 };
 
+// The number of bytes at the end of `bytes` that begin a UTF-8 sequence and do not complete it
+// (0 to 3): where a text is cut inside a character, as a block read from a longer file may be.
+std::size_t IncompleteUtf8Tail(std::string_view bytes) noexcept;
+
 // The number of bytes before the first one above 0x7F in `bytes`, or its size.
 std::size_t AsciiLength(std::string_view bytes) noexcept;
 

@@ -108,13 +108,32 @@ namespace {
             ForeignCase { "French accents in windows-1251",
                 "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9" "e.", "windows-1251", "windows-1252",
                 "ru_RU.UTF-8" },
-            // Reads well in windows-1252 but for its euro signs, which it reads as "¤".
-            ForeignCase { "euro signs of ISO-8859-15 in windows-1252",
-                testing::Repeated("Le caf\xE9 co\xFBte 2 \xA4, la cr\xE8me 3 \xA4. ", 20),
+            // Reads as plausible text in windows-1252 but for its euro sign, which it reads as
+            // "¤": invalid there, and valid in ISO-8859-15, if only a little more plausible.
+            ForeignCase { "euro sign of ISO-8859-15 in windows-1252",
+                testing::Repeated("D\xE9j\xE0 vu: l'\xE9l\xE8ve, la cr\xE8me br\xFBl\xE9" "e, "
+                                  "l'\xE9t\xE9 \xE0 c\xF4t\xE9 du caf\xE9, 2 \xA4. ",
+                    20),
                 "windows-1252", "ISO-8859-15", "fr_FR.UTF-8" },
             ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
             ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    // A file longer than the start that is judged: the start may end inside a character, which
+    // makes no UTF-8 text invalid.
+    TEST(Foreign, LongUtf8FileCutInsideACharacterByItsStart)
+    {
+        const testing::ScratchFolder folder;
+        const std::string name = folder.PathOf("long.txt");
+        // One ASCII byte first puts the start's end inside a three-byte character.
+        testing::WriteFile(name, "x" + testing::Repeated(kChapter + "\r\n", 2000));
+        const std::string start = ReadJudgedStart(name);
+        EXPECT_EQ(CodePageReadingBetter(start, "GBK", "zh_CN.GBK"), "UTF-8");
+        CodePageTelling telling;
+        telling.Take(start);
+        EXPECT_EQ(telling.ToldSurely("zh_CN.UTF-8"),
+            (ToldCodePage { ToldCodePage::Kind::Utf8, "UTF-8" }));
+    }
 
     // Only a mark of UTF-16 or UTF-32 makes a text wide: only converting takes it.
     TEST(Foreign, WideOnlyByAWideMark)
