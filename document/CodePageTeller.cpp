@@ -416,6 +416,11 @@ namespace {
         {
             if (mixedScripts || script == USCRIPT_COMMON || script == USCRIPT_INHERITED)
                 return 0;
+            // Latin words hold mostly unaccented letters: a word of three letters or more that is
+            // nearly all letters above 0x7F is another script read as Latin (Russian in
+            // windows-1251 read in windows-1252 as "ñóááîòó").
+            if (script == USCRIPT_LATIN && letters >= 3 && nonAscii * 4 > letters * 3)
+                return 0;
             if (!laterUpper)
                 return 1;
             return lower ? 0 : 0.5;

@@ -115,6 +115,22 @@ namespace {
                                   "l'\xE9t\xE9 \xE0 c\xF4t\xE9 du caf\xE9, 2 \xA4. ",
                     20),
                 "windows-1252", "ISO-8859-15", "fr_FR.UTF-8" },
+            // Russian in lower case reads in windows-1252 as lower-case accented Latin letters,
+            // but in words nearly all of such letters, which no Latin text has.
+            ForeignCase { "Russian in a windows-1252 document",
+                testing::Repeated("\xEC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 "
+                                  "\xE3\xF3\xEB\xFF\xF2\xFC \xE2 \xEF\xE0\xF0\xEA. ",
+                    10),
+                "windows-1252", "windows-1251", "en_US.UTF-8" },
+            // The first kilobyte reads well in the document's code page, but holds too little text
+            // to settle it: the whole sample is judged.
+            ForeignCase { "one windows-1252 word, then Russian",
+                "Caf\xE9 " + std::string(1000, '.') + "\r\n"
+                    + testing::Repeated("\xC2 \xF1\xF3\xE1\xE1\xEE\xF2\xF3 \xF3\xF2\xF0\xEE\xEC "
+                                        "\xEC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 "
+                                        "\xEF\xEE\xF8\xEB\xE8 \xE3\xF3\xEB\xFF\xF2\xFC. ",
+                        40),
+                "windows-1252", "windows-1251", "en_US.UTF-8" },
             ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
             ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
