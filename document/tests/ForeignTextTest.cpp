@@ -125,7 +125,7 @@ namespace {
             // The first kilobyte reads well in the document's code page, but holds too little text
             // to settle it: the whole sample is judged.
             ForeignCase { "one windows-1252 word, then Russian",
-                "Caf\xE9 " + std::string(1000, '.') + "\r\n"
+                "Caf\xE9 " + std::string(1100, '.') + "\r\n"
                     + testing::Repeated("\xC2 \xF1\xF3\xE1\xE1\xEE\xF2\xF3 \xF3\xF2\xF0\xEE\xEC "
                                         "\xEC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 "
                                         "\xEF\xEE\xF8\xEB\xE8 \xE3\xF3\xEB\xFF\xF2\xFC. ",
