@@ -542,10 +542,16 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage_data()
     QTest::addColumn<QByteArray>("bytes"); // of "中文" as pasted
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QByteArray>("file"); // asked about
-    QTest::newRow("zh_CN.UTF-8") << "zh_CN.UTF-8"_ba << "\xD6\xD0\xCE\xC4"_ba << "GB18030"_ba
-                                 << kChineseSentence.toUtf8();
-    QTest::newRow("en_US.UTF-8") << "en_US.UTF-8"_ba << u"中文"_s.toUtf8() << "UTF-8"_ba
-                                 << Encoded("GBK", kChineseSentence);
+    QTest::addColumn<bool>("pasted"); // else committed by an input method
+    for (const bool pasted : { true, false }) {
+        const char* const how = pasted ? "pasted" : "input method";
+        QTest::addRow("zh_CN.UTF-8, %s", how)
+            << "zh_CN.UTF-8"_ba << "\xD6\xD0\xCE\xC4"_ba << "GB18030"_ba
+            << kChineseSentence.toUtf8() << pasted;
+        QTest::addRow("en_US.UTF-8, %s", how) << "en_US.UTF-8"_ba << u"中文"_s.toUtf8()
+                                              << "UTF-8"_ba << Encoded("GBK", kChineseSentence)
+                                              << pasted;
+    }
 }
 
 void DocumentCodePageTest::enteredTextDecidesTheCodePage()
@@ -554,9 +560,16 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, codePage);
     QFETCH(QByteArray, file);
+    QFETCH(bool, pasted);
     auto window = std::make_unique<WindowFixture>(OnUtf8Desktop(locale.constData()));
-    QApplication::clipboard()->setText(u"中文"_s);
-    window->form.RzRichEdit1->Paste();
+    if (pasted) {
+        QApplication::clipboard()->setText(u"中文"_s);
+        window->form.RzRichEdit1->Paste();
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(u"中文"_s);
+        QApplication::sendEvent(window->form.RzRichEdit1, &commit);
+    }
     QCOMPARE(window->Document(), bytes);
     QCOMPARE(window->form.RzRichEdit1->CodePage().Name(), codePage.toStdString());
 
