@@ -419,6 +419,9 @@ const CommandCase kAutoCases[] = {
         { "--code-page=auto", "a", "b", "c" }, "zh_CN.GBK",
         kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n",
         OtherCodePageWarning("b", "GBK", "UTF-8") },
+    // A stray byte tells no code page surely: the first file that does decides.
+    { "AutoSkipsAThinFirstFile", { { "a", "\xA0\n" }, { "b", kGbkLine + "\n" } },
+        { "--code-page", "auto", "a", "b" }, "C", "\xA0\n\r\n" + kGbkLine },
     { "AutoWithAsciiAlone", { { "a", "ascii\n" }, { "b", "more\r" } },
         { "--code-page", "auto", "a", "b" }, "C", "ascii\r\nmore\r\n" },
 };
@@ -746,6 +749,13 @@ const MixedCase kMixedCases[] = {
         WithCrLf(kSimplifiedGbk + kSimplifiedGbk + "??\n"),
         Converted(
             "emoji.txt", "UTF-8", "GBK", "; 2 characters that GBK cannot hold became \"?\"") },
+    // A NUL character ends a UTF-16 text: what follows is neither joined nor counted, and the
+    // warning says so.
+    { "Utf16CutAtNul", "windows-1252",
+        { { "cut.txt", kUtf16LeMark + "a\0\0\0"s + kSimplifiedUtf16Le } }, "",
+        Refused("cut.txt", "UTF-16LE"), "a",
+        Converted("cut.txt", "UTF-16LE", "windows-1252",
+            "; its text ends at a NUL character, and what follows it was left out") },
 };
 
 INSTANTIATE_TEST_SUITE_P(Join, MixedJoin, ::testing::ValuesIn(kMixedCases),
