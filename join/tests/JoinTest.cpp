@@ -518,7 +518,13 @@ const FailureCase kFailureCases[] = {
         "plenmor-join: option '--code-page' given more than once" + kTryHelp },
     { "DetectWithOutput", { "--detect", "-o", "old.txt", "good.txt" }, 2,
         "plenmor-join: option '-o' cannot be used with '--detect'" + kTryHelp },
+    // "given more than once" holds for auto first, too: the named code page is never overridden.
+    { "AutoAndCodePage",
+        { "-o", "old.txt", "--code-page", "auto", "--code-page", "GBK", "good.txt" }, 2,
+        "plenmor-join: option '--code-page' given more than once" + kTryHelp },
     { "DetectWithCodePage", { "--detect", "--code-page", "GBK", "good.txt" }, 2,
+        "plenmor-join: option '--code-page' cannot be used with '--detect'" + kTryHelp },
+    { "DetectWithAuto", { "--detect", "--code-page", "auto", "good.txt" }, 2,
         "plenmor-join: option '--code-page' cannot be used with '--detect'" + kTryHelp },
     { "DetectWithoutFiles", { "--detect" }, 2, "plenmor-join: no file to tell" + kTryHelp },
     { "AutoWithAMissingFile", { "-o", "old.txt", "--code-page", "auto", "good.txt", "missing.txt" },

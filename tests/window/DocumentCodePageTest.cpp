@@ -3,6 +3,8 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "framework/CodePageText.h"
+
 #include "document/ByteTextArea.h"
 #include "document/TextOperations.h"
 
@@ -73,6 +75,7 @@ private slots:
     void enteredTextDecidesTheCodePage_data();
     void enteredTextDecidesTheCodePage();
     void aCutUtf16TextIsSaidToBeCut();
+    void theQuestionCountsInvalidSequences();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -593,6 +596,24 @@ void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions.front().contains("NUL"), questions.front().constData());
     QVERIFY2(!questions.front().contains("?"), questions.front().constData());
+    CloseAndCheckDialogs(window);
+}
+
+// The question counts the byte sequences the file's own code page cannot read as well as the
+// characters the document's cannot hold: UTF-16 with an odd last byte becomes "a?".
+void DocumentCodePageTest::theQuestionCountsInvalidSequences()
+{
+    auto window = std::make_unique<WindowFixture>(
+        CodePageChoice::FixedTo(plenmor::CodePage::FromName("GB18030")));
+    window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
+    window->Add(window->WriteFile(u"odd.txt"_s, "\xFF\xFE" "a\0b"_ba), ModalResult::Yes,
+        ModalResult::Yes);
+    QCOMPARE(window->Document(), "a\r\na?\r\n"_ba);
+    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    QCOMPARE(questions.size(), 1);
+    const QByteArray count
+        = QByteArray::fromStdString(ToCodePage(u"其中 1 个字符", Application->CodePage()));
+    QVERIFY2(questions.front().contains(count), questions.front().constData());
     CloseAndCheckDialogs(window);
 }
 
