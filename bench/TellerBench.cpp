@@ -12,7 +12,9 @@
 // first lines are titles), ending on a character boundary; a sample longer than its text goes
 // on from the text's start again. Samples of ASCII alone are left out. A code page told is
 // right when it reads the sample as the same text as the true one does (GB18030 for GBK text,
-// ISO-8859-1 for windows-1252 text without bytes 0x80-0x9F).
+// ISO-8859-1 for windows-1252 text without bytes 0x80-0x9F). Then joins: whether adding each
+// sample to a document in one of seven code pages asks about it exactly where the document's code
+// page reads it as other text.
 #include "document/CodePageTeller.h"
 
 #include <uchardet/uchardet.h>
@@ -278,6 +280,41 @@ void WriteSamples(const std::vector<Sample>& samples, const fs::path& folder)
     }
 }
 
+// Each sample of kLeastJoinedSize bytes or more added to a document in each of these code pages:
+// the add must ask about (and the joiner warn about) every sample that the document's code page
+// reads as other text than the sample's own code page does, and none that it reads alike.
+constexpr std::array<const char*, 7> kDocumentCodePages { "GBK", "Big5", "Shift_JIS", "EUC-KR",
+    "windows-1251", "windows-1252", "UTF-8" };
+constexpr std::size_t kLeastJoinedSize = 200;
+
+void ReportJoins(const std::vector<Sample>& samples, bool listWrong)
+{
+    std::printf("\njoins of the samples of %zu bytes or more into a document in each code page:\n"
+                "%-13s %8s %8s %8s %8s\n",
+        kLeastJoinedSize, "document", "other", "missed", "alike", "asked");
+    for (const char* document : kDocumentCodePages) {
+        int other = 0;
+        int missed = 0;
+        int alike = 0;
+        int wronglyAsked = 0;
+        for (const Sample& sample : samples) {
+            if (sample.bytes.size() < kLeastJoinedSize)
+                continue;
+            const std::optional<std::u16string> asDocument = Decode(document, sample.bytes);
+            const bool readsAlike = asDocument && asDocument == Decode(sample.codePage, sample.bytes);
+            const bool asked = plenmor::CodePageReadingBetter(sample.bytes, document).has_value();
+            (readsAlike ? alike : other) += 1;
+            const bool wrong = readsAlike == asked;
+            (readsAlike ? wronglyAsked : missed) += wrong ? 1 : 0;
+            if (wrong && listWrong)
+                std::printf("join: %s %s %zu bytes from character %zu into %s: %s\n",
+                    sample.language.c_str(), sample.codePage.c_str(), sample.bytes.size(),
+                    sample.start, document, asked ? "asked" : "not asked");
+        }
+        std::printf("%-13s %8d %8d %8d %8d\n", document, other, missed, alike, wronglyAsked);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -360,5 +397,6 @@ int main(int argc, char** argv)
             overall[which].Share().c_str(), overall[which].right, overall[which].total,
             1e6 * methods[which].seconds / static_cast<double>(samples.size()));
     std::printf("\nours wrong on samples of 1 KB or more: %d\n", largeWrong);
+    ReportJoins(samples, listWrong);
     return 0;
 }

@@ -299,9 +299,10 @@ namespace {
 
     // How plausible a reading in a double-byte code page is: the share of its multi-byte
     // characters that are common ones, raised by kCommonPairsWeight, and lowered where the text
-    // lacks its script's shape. A character between two ASCII letters is not counted
-    // common: CJK text seldom has one, while a Latin letter followed by an ASCII one reads as a
-    // common character in Big5 or Shift_JIS ("ł" and "u" of a Polish "długo" as Big5's "部").
+    // lacks its script's shape. A character beside an ASCII letter is not counted common: CJK
+    // text seldom has one, while a Latin letter next to an ASCII one reads as a common character
+    // in Big5 or Shift_JIS ("ł" and "u" of a Polish "długo" as Big5's "部"), and UTF-8's accented
+    // letters do in GBK ("é" of "café" as "茅").
     double CjkPlausibility(Family family, std::string_view sample, const Reading& reading)
     {
         int multiByte = 0;
@@ -327,9 +328,9 @@ namespace {
                 continue;
             }
             ++multiByte;
-            const bool betweenLetters = start > 0 && IsAsciiLetter(reading.text[start - 1])
-                && index < length && IsAsciiLetter(reading.text[index]);
-            common += IsCommon(family, bytes) && !betweenLetters ? 1 : 0;
+            const bool besideLetter = (start > 0 && IsAsciiLetter(reading.text[start - 1]))
+                || (index < length && IsAsciiLetter(reading.text[index]));
+            common += IsCommon(family, bytes) && !besideLetter ? 1 : 0;
             kana += IsKana(character) ? 1 : 0;
             if (sinceMultiByte == 1 && spaceSince)
                 ++spacedPairs;

@@ -101,6 +101,14 @@ namespace {
                 "GBK", "UTF-8" },
             ForeignCase { "a UTF-8 chapter", kChapter, "GBK", "UTF-8" },
             ForeignCase { "a Big5 chapter", kBig5Chapter, "GBK", "Big5" },
+            // GBK reads UTF-8's accented letters as common characters ("é" as "茅"), but glued to
+            // Latin letters, where Chinese text has next to none.
+            ForeignCase { "a short French UTF-8 text",
+                "Quand j'\xC3\xA9tais enfant, je l'accompagnais volontiers. J'aimais surtout "
+                "l'\xC3\xA9tal du vieux Marcel, qui vendait des pommes de son verger et m'en "
+                "donnait toujours une, \xC2\xAB pour la route \xC2\xBB, disait-il en riant. Ses "
+                "pommes n'\xC3\xA9taient pas tr\xC3\xA8s belles, mais el",
+                "GBK", "UTF-8" },
             ForeignCase { "a GBK chapter in a UTF-8 document", kGbkChapter, "UTF-8", "GBK",
                 "zh_CN.UTF-8" },
             ForeignCase { "GBK title mulu in a UTF-8 document", "\xC4\xBF\xC2\xBC", "UTF-8", "GBK",
