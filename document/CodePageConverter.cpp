@@ -295,8 +295,17 @@ std::size_t CodePageConverter::SourceUnitSize() const noexcept
 CodePageConverter::Step CodePageConverter::Convert(
     std::string_view piece, char* target, std::size_t room, bool last)
 {
-    return table ? ConvertByTable(piece, target, room, last)
-                 : ConvertThroughIcu(piece, target, room, last);
+    if (room < kLeastRoom)
+        throw std::invalid_argument("conversion needs at least kLeastRoom bytes of room");
+    const Step step = table ? ConvertByTable(piece, target, room, last)
+                            : ConvertThroughIcu(piece, target, room, last);
+    // Every loop over the steps asks again until one finishes. A step that takes more than it
+    // was given, or neither reads, writes nor finishes, would have it ask forever: such a fault
+    // fails here, at once.
+    if (step.read > piece.size() || step.written > room
+        || (step.read == 0 && step.written == 0 && !step.finished))
+        throw std::logic_error("conversion made no progress");
+    return step;
 }
 
 CodePageConverter::Step CodePageConverter::ConvertThroughIcu(

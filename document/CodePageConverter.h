@@ -58,7 +58,9 @@ public:
     // Converts the next piece of the text into `target`, which has `room` bytes (at least
     // kLeastRoom). `last` says that no piece follows, so that a character cut at the end is
     // converted as invalid. When the room runs out before the piece is converted, the step is
-    // not finished: call again with the rest of the piece (and the same `last`).
+    // not finished: call again with the rest of the piece (and the same `last`). Every step
+    // reads, writes or finishes; std::logic_error says a step would not, rather than letting a
+    // caller's loop run forever.
     Step Convert(std::string_view piece, char* target, std::size_t room, bool last);
 
     // Converts the next piece and appends the result to `converted`.

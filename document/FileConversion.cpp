@@ -22,7 +22,7 @@ namespace detail {
         , converter(sourceCodePage, targetCodePage)
         , cutAtNul(!converter.WideSource())
         , wideUnit(converter.WideSource() ? converter.SourceUnitSize() : 0)
-        , dropsUtf8Mark(ReadsAlike(sourceCodePage, "UTF-8"))
+        , sourceCodePage(sourceCodePage)
         // A whole number of a wide source's code units, so that blocks end between them.
         , readSize(std::max(readSize, kLongestByteOrderMark) / 4 * 4)
         , input(new char[this->readSize])
@@ -51,7 +51,7 @@ namespace detail {
             started = true;
             const std::optional<ByteOrderMark> mark
                 = ByteOrderMarkOf(std::string_view(input.get(), end));
-            if (mark && (mark->IsWide() ? !cutAtNul : dropsUtf8Mark))
+            if (mark && ReadsAlike(sourceCodePage, mark->Name()))
                 begin = mark->length;
         }
         if (const void* nul

@@ -47,7 +47,10 @@ namespace detail {
         // 0 for any other source.
         std::size_t wideUnit;
         bool cutWide = false; // a UTF-16 or UTF-32 text ended at a NUL character
-        bool dropsUtf8Mark; // the source is UTF-8
+        // A byte-order mark at the start is dropped where it is the source's own: the mark of
+        // another form (UTF-16LE's FF FE before a UTF-32LE text's other bytes) is text to convert,
+        // and so is any mark before a source whose byte order ICU tells from its mark ("UTF-16").
+        std::string sourceCodePage;
         std::size_t readSize;
         std::unique_ptr<char[]> input;
         std::size_t begin = 0; // invariant: begin <= end <= readSize; input[begin, end) unread

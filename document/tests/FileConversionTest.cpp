@@ -108,6 +108,12 @@ namespace {
             "\xE4\xB8\xAD\r\n" },
         { "Utf32LeWithMark", "UTF-8", { { "\xFF\xFE\0\0\x2D\x4E\0\0"s, "UTF-32LE" } },
             "\xE4\xB8\xAD" },
+        // Only the source's own mark is dropped: UTF-16LE's FF FE begins this UTF-32LE text's
+        // first (invalid) character, and plain UTF-16 takes its byte order from its mark.
+        { "MarkOfAnotherFormIsConverted", "GBK", { { "\xFF\xFE\0\xF0" "A\0\0\0"s, "UTF-32LE" } },
+            "?A", { 0, 1 } },
+        { "Utf16WithoutByteOrderReadsItsMark", "GBK", { { kUtf16LeMark + "a\0"s, "UTF-16" } },
+            "a" },
         { "Utf16MarkAloneAddsNothing", "GBK", { { "x" }, { kUtf16LeMark, "UTF-16LE" } }, "x" },
         // U+0000 ends a UTF-16 text as a NUL byte ends any other.
         { "Utf16NulCharacterEndsTheText", "GBK", { { kUtf16LeMark + "a\0\0\0b\0"s, "UTF-16LE" } },

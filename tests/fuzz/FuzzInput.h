@@ -81,8 +81,9 @@ private:
     std::uint32_t state;
 };
 
-// Ends the program, as libFuzzer expects a fault to, when a property does not hold.
-inline void Require(bool holds)
+// Ends the program, as libFuzzer expects a fault to, when a property does not hold. Never inlined,
+// so that the stack trace the fault prints names the line of the property.
+[[gnu::noinline]] inline void Require(bool holds)
 {
     if (!holds)
         std::abort();
