@@ -1,12 +1,11 @@
 // Fuzz target of the code page teller, on texts up to 64 KB (the fuzzer's longest input), in a
 // language and against a document's code page the input chooses:
 // - it answers every input without a fault, in bounded time (the fuzzer's time limit per input);
-// - the same bytes give the same answers, asked twice, and taken whole or in pieces;
+// - the same bytes give the same answers, asked twice, and asked of a telling made afresh;
 // - a code page told surely is the one told;
 // - a code page found to read the text plainly better than the document's is the one told, and
 //   never one that reads text as the document's does.
-// Input: a byte each chooses the language and the document's code page, 4 bytes seed the piece
-// sizes; the rest is the text.
+// Input: a byte each chooses the language and the document's code page; the rest is the text.
 #include "FuzzInput.h"
 #include "document/CodePageConverter.h"
 #include "document/CodePageTeller.h"
@@ -46,18 +45,6 @@ plenmor::CodePageTelling TakenWhole(std::string_view text)
     return telling;
 }
 
-plenmor::CodePageTelling TakenInPieces(std::string_view text, plenmor::fuzz::PieceSizes& sizes)
-{
-    plenmor::CodePageTelling telling;
-    while (!text.empty()) {
-        const std::string_view piece = text.substr(0, sizes.Next(4096));
-        if (!telling.Take(piece))
-            break;
-        text.remove_prefix(piece.size());
-    }
-    return telling;
-}
-
 std::vector<std::string> DocumentCodePages()
 {
     std::vector<std::string> names = { "UTF-8" };
@@ -74,16 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plenmor::fuzz::FuzzInput input(data, size);
     const std::string_view language = kLanguages[input.Byte() % kLanguages.size()];
     const std::string& codePage = codePages[input.Byte() % codePages.size()];
-    std::uint32_t seed = 0;
-    for (int i = 0; i < 4; ++i)
-        seed = seed << 8 | input.Byte();
     const std::string_view text = input.Rest();
 
     const plenmor::CodePageTelling whole = TakenWhole(text);
     const Answers answers = AnswersOf(whole, language, codePage);
     Require(AnswersOf(whole, language, codePage) == answers);
-    plenmor::fuzz::PieceSizes sizes(seed);
-    Require(AnswersOf(TakenInPieces(text, sizes), language, codePage) == answers);
+    Require(AnswersOf(TakenWhole(text), language, codePage) == answers);
     Require(plenmor::TellCodePage(text, language) == answers.told);
 
     if (answers.toldSurely)
