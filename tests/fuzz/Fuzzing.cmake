@@ -14,7 +14,12 @@ if(PLENMOR_FUZZ)
     # Everything the fuzzers run is instrumented for coverage, the libraries they fuzz included.
     add_compile_options(-fsanitize=fuzzer-no-link)
     add_custom_target(plenmor_fuzzers)
-    file(REMOVE_RECURSE ${PROJECT_BINARY_DIR}/fuzzers)
+    # Each configuring writes the targets' settings afresh (the programs stay, for a campaign
+    # may be running one).
+    file(GLOB stale_settings ${PROJECT_BINARY_DIR}/fuzzers/*.conf)
+    if(stale_settings)
+        file(REMOVE ${stale_settings})
+    endif()
 else()
     add_library(plenmor_fuzz_replay OBJECT ${CMAKE_CURRENT_LIST_DIR}/ReplayMain.cpp)
     target_compile_features(plenmor_fuzz_replay PRIVATE cxx_std_20)
