@@ -13,6 +13,8 @@ packages=(
     xvfb xauth desktop-file-utils appstream groff-base
     dpkg-dev file
     locales util-linux coreutils time gawk
+    # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and its sanitizers' runtime.
+    clang libclang-rt-14-dev libfuzzer-14-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update
