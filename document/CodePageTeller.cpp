@@ -488,6 +488,9 @@ namespace {
     struct LetterScore {
         double plausibility = 0;
         int evidence = 0;
+        // How many characters above 0x7F are implausible: each such letter of a word counted by
+        // how implausible its word is, and each sign that text seldom holds.
+        double implausible = 0;
     };
 
     // By the share of the characters above 0x7F that are letters in words of a plausible shape,
@@ -531,7 +534,8 @@ namespace {
         endWord();
         if (nonAscii == 0)
             return {};
-        return { std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii)), evidence };
+        return { std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii)), evidence,
+            nonAscii - plausible };
     }
 
     // How plausible a reading in an 8-bit code page is, from 0 to 1.
@@ -848,6 +852,58 @@ namespace {
             [](char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }));
     }
 
+    // --- Ruling readings out on the first part of a sample ---
+
+    int BytesAbove0x7F(std::string_view bytes)
+    {
+        return static_cast<int>(std::count_if(bytes.begin(), bytes.end(),
+            [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }));
+    }
+
+    // The implausible characters of an 8-bit reading's words that end within it: the reading
+    // up to its last ASCII character that is not a letter, so that no word is cut.
+    double ImplausibleInWholeWords(Reading reading)
+    {
+        const auto wordEnd = std::find_if(reading.text.rbegin(), reading.text.rend(),
+            [](char16_t unit) { return unit < 0x80 && !IsAsciiLetter(unit); });
+        reading.text.erase(wordEnd.base(), reading.text.end());
+        return ScoreLetters(reading, Letters::EightBit).implausible;
+    }
+
+    // Whether the candidate's reading of `sample` may be valid, plausible text, judged on the
+    // sample's first part. What the part holds bounds the whole: its faults are the whole's,
+    // as are the implausible characters of the words it holds whole, and the whole has no more
+    // characters above 0x7F than bytes. A part with more faults, or more implausible characters,
+    // than a valid, plausible reading of the whole may have rules the candidate out, for the
+    // cost of reading the part.
+    bool MayReadWell(std::size_t candidateIndex, std::string_view sample)
+    {
+        const std::string_view part = FirstLook(sample);
+        const std::optional<Reading> reading = Read(candidateIndex, part);
+        if (!reading)
+            return true;
+        const int mostNonAscii = std::max(1, BytesAbove0x7F(sample));
+        if (reading->faults > kFaultTolerance * mostNonAscii)
+            return false;
+        if (kCandidates[candidateIndex].family != Family::SingleByte)
+            return true;
+        return ImplausibleInWholeWords(*reading)
+            <= (1 - kPlausible) / kImplausibleWeight * mostNonAscii;
+    }
+
+    // Whether any candidate may read the sample as valid, plausible text: where none may, the
+    // code page told cannot be told surely, and telling can be left out.
+    bool AnyCandidateMayReadWell(std::string_view sample)
+    {
+        if (sample.size() <= kFirstLook)
+            return true;
+        for (std::size_t index = 0; index < kCandidates.size(); ++index) {
+            if (MayReadWell(index, sample))
+                return true;
+        }
+        return false;
+    }
+
 } // namespace
 
 namespace detail {
@@ -990,6 +1046,11 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
         return std::nullopt;
     const bool ownValid = own->Valid();
     if (ownValid && own->plausibility >= kPlausible)
+        return std::nullopt;
+    // Only a code page told surely can read the text plainly better. Where no candidate may read
+    // it well (a file of odd bytes that no code page reads as text), telling is left out: that
+    // costs a quarter of telling.
+    if (utf8.Kind() == TextKind::NotUtf8 && !AnyCandidateMayReadWell(sample))
         return std::nullopt;
     const ToldCodePage told = Told(preferredLanguage);
     if (told.kind == ToldCodePage::Kind::Ascii || ReadsAlike(told.name, codePage))

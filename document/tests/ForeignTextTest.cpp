@@ -139,6 +139,16 @@ namespace {
                                         "\xEF\xEE\xF8\xEB\xE8 \xE3\xF3\xEB\xFF\xF2\xFC. ",
                         40),
                 "windows-1252", "windows-1251", "en_US.UTF-8" },
+            // Several kilobytes, so that other code pages are first ruled out on the sample's
+            // first part: the headings in capitals are words less plausible than the rest, yet
+            // few enough for the whole to read well in windows-1251.
+            ForeignCase { "Russian chapters under headings in capitals",
+                testing::Repeated("\xC3\xCB\xC0\xC2\xC0 \xCF\xC5\xD0\xC2\xC0\xDF\r\n"
+                                  "\xCC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 "
+                                  "\xE3\xF3\xEB\xFF\xF2\xFC \xE2 \xEF\xE0\xF0\xEA. \xD2\xE0\xEC "
+                                  "\xE1\xFB\xEB\xEE \xEC\xED\xEE\xE3\xEE \xF6\xE2\xE5\xF2\xEE\xE2. ",
+                    80),
+                "GBK", "windows-1251", "ru_RU.UTF-8" },
             ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
             ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
