@@ -219,9 +219,10 @@ public:
 
     const Entry& Pair(unsigned char lead, unsigned char trail)
     {
-        if (!pairs)
-            pairs = std::make_unique<Entry[]>(std::size_t { 1 } << 16);
-        Entry& entry = pairs[std::size_t { lead } << 8 | trail];
+        std::unique_ptr<Entry[]>& row = pairs[lead];
+        if (!row)
+            row = std::make_unique<Entry[]>(256);
+        Entry& entry = row[trail];
         if (entry.length == kUnknown) {
             const char bytes[2] = { static_cast<char>(lead), static_cast<char>(trail) };
             entry = Probe(std::string_view(bytes, 2), false);
@@ -267,7 +268,10 @@ private:
     ConverterHandle source;
     ConverterHandle target;
     std::array<Entry, 256> singles;
-    std::unique_ptr<Entry[]> pairs; // 64 Ki entries by lead << 8 | trail, made on first use
+    // The pairs by lead byte and then trail byte, a row of a lead byte made on its first use: a
+    // short text touches a few rows, so a join of many small files does not clear 512 KB for
+    // each.
+    std::array<std::unique_ptr<Entry[]>, 256> pairs;
 };
 
 CodePageConverter::CodePageConverter(
