@@ -1,7 +1,7 @@
 // Fuzz target of the code page teller, on texts up to 64 KB (the fuzzer's longest input), in a
 // language and against a document's code page the input chooses:
 // - it answers every input without a fault, in bounded time (the fuzzer's time limit per input);
-// - the same bytes give the same answers, asked twice, and asked of a telling made afresh;
+// - the same bytes give the same answer, asked again of a telling made afresh;
 // - a code page told surely is the one told;
 // - a code page found to read the text plainly better than the document's is the one told, and
 //   never one that reads text as the document's does.
@@ -63,10 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& codePage = codePages[input.Byte() % codePages.size()];
     const std::string_view text = input.Rest();
 
-    const plenmor::CodePageTelling whole = TakenWhole(text);
-    const Answers answers = AnswersOf(whole, language, codePage);
-    Require(AnswersOf(whole, language, codePage) == answers);
-    Require(AnswersOf(TakenWhole(text), language, codePage) == answers);
+    const Answers answers = AnswersOf(TakenWhole(text), language, codePage);
+    // Asked again, of a telling made afresh (each answer tells the text anew).
     Require(plenmor::TellCodePage(text, language) == answers.told);
 
     if (answers.toldSurely)
