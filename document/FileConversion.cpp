@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace plenmor {
 
@@ -124,18 +126,19 @@ namespace {
     constexpr std::size_t kReadSize = std::size_t { 256 } << 10;
 
     // The converted text up to its first NUL byte, failing as soon as it outgrows `capacity`.
+    // Each block is converted into a buffer of its own and appended as far as it was filled, so
+    // that a short text costs no clearing of a whole block.
     std::string ConvertedTextOf(detail::ConvertingReader& reader, std::size_t capacity)
     {
+        const std::unique_ptr<char[]> block(new char[kReadSize]);
         std::string text;
         for (;;) {
-            const std::size_t held = text.size();
-            text.resize(held + kReadSize);
-            const std::size_t got = reader.Read(text.data() + held, kReadSize);
-            text.resize(held + got);
-            if (const void* nul = std::memchr(text.data() + held, '\0', got)) {
-                text.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+            const std::size_t got = reader.Read(block.get(), kReadSize);
+            const std::string_view converted(block.get(), got);
+            const std::size_t nul = converted.find('\0');
+            text.append(converted.substr(0, nul));
+            if (nul != std::string_view::npos)
                 break;
-            }
             if (text.size() > capacity)
                 throw TextError::TextExceedsCapacity();
             if (got == 0)
