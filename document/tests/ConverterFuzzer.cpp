@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -134,11 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (HoldsNoQuestionMark(text))
         Require(Questions(whole.bytes) == whole.counts.unheld + whole.counts.invalid);
 
-    // A new file each time: a file cut short and written again is flushed to disk when closed,
-    // which would make every run wait for the disk.
     const std::string fileName = Folder().PathOf("text");
-    std::remove(fileName.c_str());
-    plenmor::testing::WriteFile(fileName, text);
+    plenmor::testing::WriteNewFile(fileName, text);
     const plenmor::ConvertedText file = plenmor::ConvertTextFile(fileName, source, target, SIZE_MAX);
     const Converted read = ReadConverted(fileName, source, target, readSize, sizes);
     Require(read.bytes.substr(0, read.bytes.find('\0')) == file.bytes);

@@ -7,14 +7,11 @@
 // (1..300), 2 bytes the size of each file but the last, which takes the rest.
 #include "FuzzInput.h"
 #include "ReferenceModel.h"
+#include "TestSupport.h"
 #include "document/CodePage.h"
 #include "document/JoinStream.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,46 +23,6 @@ using plenmor::fuzz::Require;
 constexpr std::size_t kMostFiles = 6;
 constexpr std::size_t kLargestReadSize = 300;
 constexpr std::size_t kLargestFile = 2048;
-
-// A folder of its own for the files, made once and removed with what it holds when the
-// process ends.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const char* const temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp")
-            + "/plenmor-join-fuzz-XXXXXX";
-        Require(::mkdtemp(pattern.data()) != nullptr);
-        path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string PathOf(std::size_t file) const { return path + "/" + std::to_string(file); }
-
-private:
-    std::string path;
-};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The last run's file is removed first rather than truncated: on ext4 a file truncated and
-// written again is flushed to disk when closed, which would make each run wait for the disk.
-void WriteFile(const std::string& path, std::string_view bytes)
-{
-    std::remove(path.c_str());
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    Require(file != nullptr);
-    Require(std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size());
-}
 
 // The files' bytes as the input gives them: a count, then each one's size, then the bytes.
 std::vector<std::string_view> FilesOf(plenmor::fuzz::FuzzInput& input, std::size_t count)
@@ -81,15 +38,15 @@ std::vector<std::string_view> FilesOf(plenmor::fuzz::FuzzInput& input, std::size
 }
 
 // The files written to the folder and added to a join, whose pieces are gathered.
-std::string StreamedJoin(const ScratchFolder& folder, const std::vector<std::string_view>& files,
+std::string StreamedJoin(const plenmor::testing::ScratchFolder& folder, const std::vector<std::string_view>& files,
     const plenmor::CodePage& codePage, std::size_t readSize)
 {
     std::string joined;
     plenmor::JoinStream join(
         codePage, [&joined](std::string_view piece) { joined.append(piece); }, readSize);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string path = folder.PathOf(i);
-        WriteFile(path, files[i]);
+        const std::string path = folder.PathOf(std::to_string(i));
+        plenmor::testing::WriteNewFile(path, files[i]);
         join.Add(path);
     }
     return joined;
@@ -108,7 +65,7 @@ std::string ReferenceJoin(
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const ScratchFolder folder;
+    static const plenmor::testing::ScratchFolder folder;
     static const plenmor::CodePage codePages[] = { plenmor::CodePage::FromName("GBK"),
         plenmor::CodePage::FromName("Shift_JIS"), plenmor::CodePage::SingleByte() };
     plenmor::fuzz::FuzzInput input(data, size);

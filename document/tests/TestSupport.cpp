@@ -60,6 +60,12 @@ void WriteFile(const std::string& path, std::string_view bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
+void WriteNewFile(const std::string& path, std::string_view bytes)
+{
+    std::remove(path.c_str());
+    WriteFile(path, bytes);
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

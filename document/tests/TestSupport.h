@@ -35,6 +35,10 @@ private:
 };
 
 void WriteFile(const std::string& path, std::string_view bytes);
+// WriteFile to a file made anew: one that is there is removed first rather than cut short, for
+// on ext4 a file cut short and written again is flushed to disk when closed, and a fuzz target
+// that writes a file for every input would wait for the disk each time.
+void WriteNewFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 unsigned PermissionBits(const std::string& path);
 
