@@ -239,10 +239,12 @@ namespace {
             reading.offsets.resize(length);
         reading.faults = undecodable;
         for (const char16_t unit : reading.text) {
+            if (unit < 0x80)
+                continue;
             if (IsNotText(unit) && unit != 0xFFFD)
                 ++reading.faults;
             // The second half of a surrogate pair is not counted again.
-            if (unit >= 0x80 && !(unit >= 0xDC00 && unit <= 0xDFFF))
+            if (!(unit >= 0xDC00 && unit <= 0xDFFF))
                 ++reading.nonAscii;
         }
         return reading;
