@@ -893,14 +893,16 @@ namespace {
             <= (1 - kPlausible) / kImplausibleWeight * mostNonAscii;
     }
 
-    // Whether any candidate may read the sample as valid, plausible text: where none may, the
-    // code page told cannot be told surely, and telling can be left out.
-    bool AnyCandidateMayReadWell(std::string_view sample)
+    // Whether any candidate reads the sample as valid, plausible text: where none does, the code
+    // page told cannot be told surely, and telling can be left out. Most candidates are ruled
+    // out on the sample's first part; the others are judged on the whole.
+    bool AnyCandidateReadsWell(std::string_view sample)
     {
-        if (sample.size() <= kFirstLook)
-            return true;
         for (std::size_t index = 0; index < kCandidates.size(); ++index) {
-            if (MayReadWell(index, sample))
+            if (sample.size() > kFirstLook && !MayReadWell(index, sample))
+                continue;
+            const std::optional<Judgement> judged = Judge(kCandidates[index].name, sample);
+            if (!judged || judged->ReadsWell())
                 return true;
         }
         return false;
@@ -1049,10 +1051,10 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     const bool ownValid = own->Valid();
     if (ownValid && own->plausibility >= kPlausible)
         return std::nullopt;
-    // Only a code page told surely can read the text plainly better. Where no candidate may read
-    // it well (a file of odd bytes that no code page reads as text), telling is left out: that
-    // costs a quarter of telling.
-    if (utf8.Kind() == TextKind::NotUtf8 && !AnyCandidateMayReadWell(sample))
+    // Only a code page told surely can read the text plainly better. Where no candidate reads it
+    // well (a file of odd bytes that no code page reads as text), telling is left out: ruling
+    // the candidates out costs a fraction of telling.
+    if (utf8.Kind() == TextKind::NotUtf8 && !AnyCandidateReadsWell(sample))
         return std::nullopt;
     const ToldCodePage told = Told(preferredLanguage);
     if (told.kind == ToldCodePage::Kind::Ascii || ReadsAlike(told.name, codePage))
