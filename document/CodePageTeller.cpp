@@ -795,7 +795,7 @@ namespace {
 
     // The family whose plausibility rule applies to a code page: a candidate's that reads alike,
     // else by whether it has lead bytes at all.
-    std::optional<Family> FamilyOf(std::string_view codePage)
+    std::optional<Family> FindFamilyOf(std::string_view codePage)
     {
         for (const Candidate& candidate : kCandidates) {
             if (ReadsAlike(candidate.name, codePage))
@@ -804,6 +804,19 @@ namespace {
         if (CodePage::FromName(codePage).LeadRangeCount() == 0)
             return Family::SingleByte;
         return std::nullopt; // a double-byte code page the teller has no rule for
+    }
+
+    // FindFamilyOf, found once per name and thread: every judgement asks, and comparing the
+    // names costs more than judging a short sample.
+    std::optional<Family> FamilyOf(std::string_view codePage)
+    {
+        thread_local std::vector<std::pair<std::string, std::optional<Family>>> known;
+        const auto found = std::find_if(known.begin(), known.end(),
+            [codePage](const auto& entry) { return entry.first == codePage; });
+        if (found != known.end())
+            return found->second;
+        known.emplace_back(std::string(codePage), FindFamilyOf(codePage));
+        return known.back().second;
     }
 
     std::optional<Judgement> JudgeUtf8(std::string_view sample)
@@ -872,16 +885,16 @@ namespace {
         return ScoreLetters(reading, Letters::EightBit).implausible;
     }
 
-    // Whether the candidate's reading of `sample` may be valid, plausible text, judged on the
-    // sample's first part. What the part holds bounds the whole: its faults are the whole's,
+    // Whether the candidate's reading of `sample` may be valid, plausible text, judged on `part`,
+    // which begins it, without the plausibility of double-byte characters (which needs where
+    // each begins). What the part holds bounds the whole: its faults are the whole's,
     // as are the implausible characters of the words it holds whole, and the whole has no more
     // characters above 0x7F than bytes. A part with more faults, or more implausible characters,
     // than a valid, plausible reading of the whole may have rules the candidate out, for the
     // cost of reading the part.
-    bool MayReadWell(std::size_t candidateIndex, std::string_view sample)
+    bool MayReadWell(std::size_t candidateIndex, std::string_view sample, std::string_view part)
     {
-        const std::string_view part = FirstLook(sample);
-        const std::optional<Reading> reading = Read(candidateIndex, part);
+        const std::optional<Reading> reading = ReadWith(CachedConverter(candidateIndex), false, part);
         if (!reading)
             return true;
         const int mostNonAscii = std::max(1, BytesAbove0x7F(sample));
@@ -895,11 +908,14 @@ namespace {
 
     // Whether any candidate reads the sample as valid, plausible text: where none does, the code
     // page told cannot be told surely, and telling can be left out. Most candidates are ruled
-    // out on the sample's first part; the others are judged on the whole.
+    // out on the sample's first part, more on the whole sample's faults and implausible
+    // letters; the others are judged.
     bool AnyCandidateReadsWell(std::string_view sample)
     {
         for (std::size_t index = 0; index < kCandidates.size(); ++index) {
-            if (sample.size() > kFirstLook && !MayReadWell(index, sample))
+            if (sample.size() > kFirstLook && !MayReadWell(index, sample, FirstLook(sample)))
+                continue;
+            if (!MayReadWell(index, sample, sample))
                 continue;
             const std::optional<Judgement> judged = Judge(kCandidates[index].name, sample);
             if (!judged || judged->ReadsWell())
