@@ -867,7 +867,7 @@ namespace {
             [](char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }));
     }
 
-    // --- Ruling readings out on the first part of a sample ---
+    // --- Ruling readings out before telling ---
 
     int BytesAbove0x7F(std::string_view bytes)
     {
@@ -885,19 +885,18 @@ namespace {
         return ScoreLetters(reading, Letters::EightBit).implausible;
     }
 
-    // Whether the candidate's reading of `sample` may be valid, plausible text, judged on `part`,
+    // Whether the candidate's reading of a sample may be valid, plausible text, judged on `part`,
     // which begins it, without the plausibility of double-byte characters (which needs where
-    // each begins). What the part holds bounds the whole: its faults are the whole's,
-    // as are the implausible characters of the words it holds whole, and the whole has no more
-    // characters above 0x7F than bytes. A part with more faults, or more implausible characters,
-    // than a valid, plausible reading of the whole may have rules the candidate out, for the
-    // cost of reading the part.
-    bool MayReadWell(std::size_t candidateIndex, std::string_view sample, std::string_view part)
+    // each begins). What the part holds bounds the whole: its faults are the whole's, as are the
+    // implausible characters of the words it holds whole, and the whole has no more characters
+    // above 0x7F than bytes (`mostNonAscii`, at least 1). A part with more faults, or more
+    // implausible characters, than a valid, plausible reading of the whole may have rules the
+    // candidate out, for the cost of reading the part.
+    bool MayReadWell(std::size_t candidateIndex, std::string_view part, int mostNonAscii)
     {
         const std::optional<Reading> reading = ReadWith(CachedConverter(candidateIndex), false, part);
         if (!reading)
             return true;
-        const int mostNonAscii = std::max(1, BytesAbove0x7F(sample));
         if (reading->faults > kFaultTolerance * mostNonAscii)
             return false;
         if (kCandidates[candidateIndex].family != Family::SingleByte)
@@ -912,10 +911,11 @@ namespace {
     // letters; the others are judged.
     bool AnyCandidateReadsWell(std::string_view sample)
     {
+        const int mostNonAscii = std::max(1, BytesAbove0x7F(sample));
         for (std::size_t index = 0; index < kCandidates.size(); ++index) {
-            if (sample.size() > kFirstLook && !MayReadWell(index, sample, FirstLook(sample)))
+            if (sample.size() > kFirstLook && !MayReadWell(index, FirstLook(sample), mostNonAscii))
                 continue;
-            if (!MayReadWell(index, sample, sample))
+            if (!MayReadWell(index, sample, mostNonAscii))
                 continue;
             const std::optional<Judgement> judged = Judge(kCandidates[index].name, sample);
             if (!judged || judged->ReadsWell())
