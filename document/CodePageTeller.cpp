@@ -16,11 +16,13 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cctype>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace plenmor {
@@ -37,25 +39,28 @@ namespace {
         SingleByte,
     };
 
+    using Languages = std::array<std::string_view, 24>;
+
+    constexpr Languages kWestern { "en", "fr", "de", "es", "it", "pt", "nl", "da", "sv", "nb",
+        "nn", "no", "fi", "is", "ca", "eu", "gl", "ga", "cy", "af", "et" };
+    constexpr Languages kCentral { "cs", "pl", "hu", "sk", "sl", "hr", "bs", "ro", "sq", "de" };
+    constexpr Languages kCyrillic { "ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "mn", "tg",
+        "tt" };
+    constexpr Languages kBaltic { "lt", "lv", "et" };
+
     // A legacy code page the teller can tell. `votedAs` are the names under which a detector
     // names it; `languages` are the languages it is found for, as "zh" or with a territory,
-    // "zh_TW", which wins over the bare language.
+    // "zh_TW", which wins over the bare language. Their alphabets (LatinAlphabet) say which
+    // Latin letters its reading of a text may plausibly hold.
     struct Candidate {
         std::string_view name; // as CodePage::FromName takes it, and ICU opens it
         Family family;
         std::array<std::string_view, 4> votedAs;
-        std::array<std::string_view, 20> languages;
+        Languages languages;
     };
 
-    constexpr std::array<std::string_view, 20> kWestern { "en", "fr", "de", "es", "it", "pt", "nl",
-        "da", "sv", "nb", "nn", "no", "fi", "is", "ca", "eu", "gl", "ga", "cy", "af" };
-    constexpr std::array<std::string_view, 20> kCentral { "cs", "pl", "hu", "sk", "sl", "hr", "bs",
-        "ro", "sq" };
-    constexpr std::array<std::string_view, 20> kCyrillic { "ru", "uk", "be", "bg", "mk", "sr", "kk",
-        "ky", "mn", "tg", "tt" };
-
     // In the order of preference when code pages fit a text exactly alike: the more common first.
-    constexpr std::array<Candidate, 28> kCandidates { {
+    constexpr std::array<Candidate, 30> kCandidates { {
         { "GBK", Family::SimplifiedChinese, { "GBK", "GB2312" }, { "zh" } },
         { "GB18030", Family::SimplifiedChinese, { "GB18030" }, { "zh" } },
         { "Big5", Family::TraditionalChinese, { "Big5" }, { "zh_TW", "zh_HK", "zh_MO" } },
@@ -70,14 +75,16 @@ namespace {
         { "ISO-8859-2", Family::SingleByte, { "ISO-8859-2" }, kCentral },
         { "windows-1251", Family::SingleByte, { "windows-1251" }, kCyrillic },
         { "KOI8-R", Family::SingleByte, { "KOI8-R" }, { "ru" } },
-        { "ISO-8859-5", Family::SingleByte, { "ISO-8859-5" }, { "ru" } },
+        { "KOI8-U", Family::SingleByte, { "KOI8-U" }, { "uk", "ru" } },
+        { "ISO-8859-5", Family::SingleByte, { "ISO-8859-5" }, { "ru", "bg" } },
         { "IBM866", Family::SingleByte, { "IBM866" }, { "ru" } },
         { "windows-1253", Family::SingleByte, { "windows-1253" }, { "el" } },
         { "ISO-8859-7", Family::SingleByte, { "ISO-8859-7" }, { "el" } },
         { "windows-1254", Family::SingleByte, { "windows-1254" }, { "tr", "az" } },
         { "ISO-8859-9", Family::SingleByte, { "ISO-8859-9" }, { "tr", "az" } },
-        { "windows-1257", Family::SingleByte, { "windows-1257" }, { "lt", "lv", "et" } },
-        { "ISO-8859-13", Family::SingleByte, { "ISO-8859-13" }, { "lt", "lv", "et" } },
+        { "windows-1257", Family::SingleByte, { "windows-1257" }, kBaltic },
+        { "ISO-8859-13", Family::SingleByte, { "ISO-8859-13" }, kBaltic },
+        { "ISO-8859-4", Family::SingleByte, { "ISO-8859-4" }, kBaltic },
         { "windows-1255", Family::SingleByte, { "windows-1255" }, { "he", "yi" } },
         { "ISO-8859-8", Family::SingleByte, { "ISO-8859-8", "ISO-8859-8-I" }, { "he", "yi" } },
         { "windows-1256", Family::SingleByte, { "windows-1256" }, { "ar", "fa", "ur" } },
@@ -85,6 +92,65 @@ namespace {
         { "windows-874", Family::SingleByte, { "windows-874", "TIS-620" }, { "th" } },
         { "windows-1258", Family::SingleByte, { "windows-1258" }, { "vi" } },
     } };
+
+    // The letters above 0x7F of a language written in the Latin script, in small letters (and the
+    // combining tone marks of Vietnamese). A reading in an 8-bit code page whose Latin letters are
+    // not those of one of its languages is another code page's text: Lithuanian "šž" in
+    // windows-1257 read in windows-1252 as "ðþ", Italian "è" read in windows-1250 as "č" beside
+    // Slovak "ŕ". (Romanian's ș and ț are the bytes of ş and ţ in windows-1250 and ISO-8859-2.)
+    struct Alphabet {
+        std::string_view language;
+        std::u16string_view letters;
+    };
+
+    constexpr std::array<Alphabet, 40> kAlphabets { {
+        { "fr", u"àâæçéèêëîïôœùûüÿ" },
+        { "de", u"äöüßé" },
+        { "es", u"áéíñóúü" },
+        { "it", u"àèéìíîòóùú" },
+        { "pt", u"áâãàçéêíóôõú" },
+        { "nl", u"áéèëïóöü" },
+        { "da", u"æøåé" },
+        { "sv", u"åäöé" },
+        { "nb", u"æøåéèóòô" },
+        { "nn", u"æøåéèóòô" },
+        { "no", u"æøåéèóòô" },
+        { "fi", u"äöåšž" },
+        { "is", u"áðéíóúýþæö" },
+        { "ca", u"àçéèíïòóúü" },
+        { "eu", u"ñü" },
+        { "gl", u"áéíñóúü" },
+        { "ga", u"áéíóú" },
+        { "cy", u"âêîôûŵŷäëïöüàèìòùáéíóú" },
+        { "af", u"êëéèîïôöûüáíóú" },
+        { "en", u"éèçïñöüàâê" },
+        { "et", u"äöõüšž" },
+        { "cs", u"áčďéěíňóřšťúůýž" },
+        { "pl", u"ąćęłńóśźż" },
+        { "hu", u"áéíóöőúüű" },
+        { "sk", u"áäčďéíĺľňóôŕšťúýž" },
+        { "sl", u"čšžćđ" },
+        { "hr", u"čćđšž" },
+        { "bs", u"čćđšž" },
+        { "ro", u"ăâîșțşţ" },
+        { "sq", u"çë" },
+        { "lt", u"ąčęėįšųūž" },
+        { "lv", u"āčēģīķļņšūžōŗ" },
+        { "tr", u"çğıöşüâîû" },
+        { "az", u"çğıöşü" },
+        { "vi", u"àáâãèéêìíòóôõùúýăđĩũơư\u0300\u0301\u0303\u0309\u0323" },
+    } };
+
+    // The Latin letters of a language above 0x7F; none for a language not written in it, or
+    // not known, whose readings take any letter.
+    std::optional<std::u16string_view> LatinAlphabet(std::string_view language)
+    {
+        for (const Alphabet& alphabet : kAlphabets) {
+            if (alphabet.language == language)
+                return alphabet.letters;
+        }
+        return std::nullopt;
+    }
 
     // How much a detector's confidence of 100 (uchardet's answer) adds to a code page's
     // plausibility (0 to 1), and how much the preferred language adds: enough to decide between
@@ -388,11 +454,12 @@ namespace {
             ++letters;
         }
 
-        // `joined` maps scripts that count as one, where given.
-        void Add(UChar32 character, UScriptCode (*joined)(UScriptCode) = nullptr)
+        // `joined` maps scripts that count as one, where given. Gives the letter's own script.
+        UScriptCode Add(UChar32 character, UScriptCode (*joined)(UScriptCode) = nullptr)
         {
             UErrorCode status = U_ZERO_ERROR;
-            UScriptCode letterScript = uscript_getScript(character, &status);
+            const UScriptCode ownScript = uscript_getScript(character, &status);
+            UScriptCode letterScript = ownScript;
             if (joined != nullptr)
                 letterScript = joined(letterScript);
             if (letterScript == USCRIPT_INVALID_CODE) {
@@ -410,6 +477,7 @@ namespace {
             }
             ++letters;
             nonAscii += character >= 0x80 ? 1 : 0;
+            return ownScript;
         }
 
         // How plausible its letters above 0x7F are: 1 for a word in one script that is in lower
@@ -495,22 +563,101 @@ namespace {
         double implausible = 0;
     };
 
+    // A letter of one of a code page's languages but not of the language its text is read as
+    // counts this much of a letter of that language: text in one language may quote a name in
+    // another, while a reading that mixes the letters of several is mostly another code page's.
+    constexpr double kOtherLanguageLetter = 0.5;
+
+    // The Latin letters above 0x7F of a reading's words, each with the plausibility of its words.
+    class LatinLetters {
+    public:
+        void Add(char16_t letter, double plausibility)
+        {
+            const char16_t small = SmallLetter(letter);
+            const auto found = std::find_if(weights.begin(), weights.end(),
+                [small](const auto& entry) { return entry.first == small; });
+            if (found != weights.end())
+                found->second += plausibility;
+            else
+                weights.emplace_back(small, plausibility);
+        }
+
+        // How many of them are plausible for the code page's languages: those of the language
+        // that holds the most of them, and kOtherLanguageLetter of those of its other languages.
+        // A code page with a language of no known Latin alphabet takes any.
+        double Plausible(const Languages& languages) const
+        {
+            std::array<std::u16string_view, std::tuple_size_v<Languages>> alphabets;
+            std::size_t count = 0;
+            for (const std::string_view language : languages) {
+                if (language.empty())
+                    break;
+                const std::optional<std::u16string_view> alphabet = LatinAlphabet(language);
+                if (!alphabet)
+                    return Total();
+                alphabets[count++] = *alphabet;
+            }
+            std::array<double, std::tuple_size_v<Languages>> plausible {};
+            for (const auto& [letter, weight] : weights) {
+                std::uint32_t holding = 0; // bit i: the alphabet of language i holds the letter
+                for (std::size_t index = 0; index < count; ++index)
+                    holding |= Holds(alphabets[index], letter) ? 1U << index : 0;
+                if (holding == 0)
+                    continue;
+                for (std::size_t index = 0; index < count; ++index)
+                    plausible[index] += (holding >> index & 1) ? weight : kOtherLanguageLetter * weight;
+            }
+            return count == 0 ? 0 : *std::max_element(plausible.begin(), plausible.begin() + count);
+        }
+
+        double Total() const
+        {
+            double total = 0;
+            for (const auto& entry : weights)
+                total += entry.second;
+            return total;
+        }
+
+    private:
+        // In small letters; a capital whose small letter is ASCII (Turkish "İ") is its own.
+        static char16_t SmallLetter(char16_t letter)
+        {
+            const UChar32 small = u_tolower(letter);
+            return small >= 0x80 && small <= 0xFFFF ? static_cast<char16_t>(small) : letter;
+        }
+
+        static bool Holds(std::u16string_view alphabet, char16_t letter)
+        {
+            return letter < 0x80 || alphabet.find(letter) != std::u16string_view::npos
+                || (letter == u'İ' && alphabet.find(u'ı') != std::u16string_view::npos);
+        }
+
+        std::vector<std::pair<char16_t, double>> weights;
+    };
+
     // By the share of the characters above 0x7F that are letters in words of a plausible shape,
-    // or common signs.
-    LetterScore ScoreLetters(const Reading& reading, Letters letters)
+    // or common signs. Given the languages of an 8-bit code page, its Latin letters must also be
+    // those of one of them.
+    LetterScore ScoreLetters(
+        const Reading& reading, Letters letters, const Languages* languages = nullptr)
     {
         double plausible = 0;
         int nonAscii = 0;
         int evidence = 0;
         Word word;
+        std::u16string wordLatin; // the word's Latin letters (and marks) above 0x7F
+        LatinLetters latin;
         const auto endWord = [&]() {
             double wordPlausibility = word.Plausibility();
             if (letters == Letters::Unicode && word.letters == 1 && word.nonAscii == 1
                 && word.script != USCRIPT_LATIN && word.script != USCRIPT_HAN)
                 wordPlausibility = 0;
-            plausible += word.nonAscii * wordPlausibility;
+            plausible += (word.nonAscii - static_cast<int>(wordLatin.size())) * wordPlausibility;
+            for (const char16_t letter : wordLatin)
+                latin.Add(letter, wordPlausibility);
             evidence += word.letters >= 2 ? word.nonAscii : 0;
             word = Word {};
+            wordLatin.clear();
         };
         const auto length = static_cast<int32_t>(reading.text.size());
         for (int32_t index = 0; index < length;) {
@@ -526,7 +673,11 @@ namespace {
             }
             ++nonAscii;
             if (u_isalpha(character) || (word.letters > 0 && u_getCombiningClass(character) > 0)) {
-                word.Add(character, letters == Letters::Unicode ? JoinedScript : nullptr);
+                const UScriptCode script
+                    = word.Add(character, letters == Letters::Unicode ? JoinedScript : nullptr);
+                if (languages != nullptr && character <= 0xFFFF
+                    && (script == USCRIPT_LATIN || script == USCRIPT_INHERITED))
+                    wordLatin.push_back(static_cast<char16_t>(character));
                 continue;
             }
             endWord();
@@ -536,14 +687,15 @@ namespace {
         endWord();
         if (nonAscii == 0)
             return {};
+        plausible += languages != nullptr ? latin.Plausible(*languages) : latin.Total();
         return { std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii)), evidence,
             nonAscii - plausible };
     }
 
     // How plausible a reading in an 8-bit code page is, from 0 to 1.
-    double SingleBytePlausibility(const Reading& reading)
+    double SingleBytePlausibility(const Reading& reading, const Languages& languages)
     {
-        return ScoreLetters(reading, Letters::EightBit).plausibility;
+        return ScoreLetters(reading, Letters::EightBit, &languages).plausibility;
     }
 
     // The most plausible a reading in a code page of the family can be.
@@ -557,7 +709,7 @@ namespace {
     double Plausibility(const Candidate& candidate, std::string_view sample, const Reading& reading)
     {
         return candidate.family == Family::SingleByte
-            ? SingleBytePlausibility(reading)
+            ? SingleBytePlausibility(reading, candidate.languages)
             : CjkPlausibility(candidate.family, sample, reading);
     }
 
@@ -793,29 +945,35 @@ namespace {
 
     bool IsUtf8Name(std::string_view name) { return FoldName(name) == "UTF8"; }
 
-    // The family whose plausibility rule applies to a code page: a candidate's that reads alike,
-    // else by whether it has lead bytes at all.
-    std::optional<Family> FindFamilyOf(std::string_view codePage)
+    // How a code page's readings are judged: by its family's rule of plausibility, and for an
+    // 8-bit code page, by the alphabets of its languages where they are known.
+    struct Rule {
+        std::optional<Family> family; // none: a double-byte code page the teller has no rule for
+        const Languages* languages = nullptr; // none: any letter
+    };
+
+    // A candidate's rule where one reads alike, else by whether the code page has lead bytes.
+    Rule FindRuleOf(std::string_view codePage)
     {
         for (const Candidate& candidate : kCandidates) {
             if (ReadsAlike(candidate.name, codePage))
-                return candidate.family;
+                return { candidate.family, &candidate.languages };
         }
         if (CodePage::FromName(codePage).LeadRangeCount() == 0)
-            return Family::SingleByte;
-        return std::nullopt; // a double-byte code page the teller has no rule for
+            return { Family::SingleByte };
+        return {};
     }
 
-    // FindFamilyOf, found once per name and thread: every judgement asks, and comparing the
-    // names costs more than judging a short sample.
-    std::optional<Family> FamilyOf(std::string_view codePage)
+    // FindRuleOf, found once per name and thread: every judgement asks, and comparing the names
+    // costs more than judging a short sample.
+    Rule RuleOf(std::string_view codePage)
     {
-        thread_local std::vector<std::pair<std::string, std::optional<Family>>> known;
+        thread_local std::vector<std::pair<std::string, Rule>> known;
         const auto found = std::find_if(known.begin(), known.end(),
             [codePage](const auto& entry) { return entry.first == codePage; });
         if (found != known.end())
             return found->second;
-        known.emplace_back(std::string(codePage), FindFamilyOf(codePage));
+        known.emplace_back(std::string(codePage), FindRuleOf(codePage));
         return known.back().second;
     }
 
@@ -836,7 +994,8 @@ namespace {
     {
         if (IsUtf8Name(codePage))
             return JudgeUtf8(sample);
-        const std::optional<Family> family = FamilyOf(codePage);
+        const Rule rule = RuleOf(codePage);
+        const std::optional<Family> family = rule.family;
         const std::string converterName = ConverterName(codePage);
         std::optional<Reading> reading = ReadWith(CachedConverterNamed(converterName),
             family != Family::SingleByte, sample);
@@ -844,7 +1003,8 @@ namespace {
             return std::nullopt;
         Judgement judged { std::move(*reading) };
         if (family == Family::SingleByte) {
-            const LetterScore score = ScoreLetters(judged.reading, Letters::EightBit);
+            const LetterScore score
+                = ScoreLetters(judged.reading, Letters::EightBit, rule.languages);
             judged.plausibility = score.plausibility;
             judged.evidence = score.evidence;
             judged.leastEvidence = kLeastLetterEvidence;
@@ -877,12 +1037,12 @@ namespace {
 
     // The implausible characters of an 8-bit reading's words that end within it: the reading
     // up to its last ASCII character that is not a letter, so that no word is cut.
-    double ImplausibleInWholeWords(Reading reading)
+    double ImplausibleInWholeWords(Reading reading, const Languages& languages)
     {
         const auto wordEnd = std::find_if(reading.text.rbegin(), reading.text.rend(),
             [](char16_t unit) { return unit < 0x80 && !IsAsciiLetter(unit); });
         reading.text.erase(wordEnd.base(), reading.text.end());
-        return ScoreLetters(reading, Letters::EightBit).implausible;
+        return ScoreLetters(reading, Letters::EightBit, &languages).implausible;
     }
 
     // Whether the candidate's reading of a sample may be valid, plausible text, judged on `part`,
@@ -901,7 +1061,7 @@ namespace {
             return false;
         if (kCandidates[candidateIndex].family != Family::SingleByte)
             return true;
-        return ImplausibleInWholeWords(*reading)
+        return ImplausibleInWholeWords(*reading, kCandidates[candidateIndex].languages)
             <= (1 - kPlausible) / kImplausibleWeight * mostNonAscii;
     }
 
