@@ -563,6 +563,18 @@ namespace {
         double implausible = 0;
     };
 
+    // A mark that belongs to the letter before it: an accent, a Thai vowel or tone mark.
+    bool IsMark(UChar32 character)
+    {
+        const int8_t type = u_charType(character);
+        return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
+    }
+
+    // A sign that is neither a letter nor a common sign, written against a letter (what KOI8-R
+    // reads a Ukrainian "і" as: "зм╕ни", "файл╕"), breaks a word that the right code page reads
+    // whole: it counts against the reading this many times more than an implausible character.
+    constexpr double kBrokenWordWeight = 2;
+
     // A letter of one of a code page's languages but not of the language its text is read as
     // counts this much of a letter of that language: text in one language may quote a name in
     // another, while a reading that mixes the letters of several is mostly another code page's.
@@ -672,7 +684,7 @@ namespace {
                 continue;
             }
             ++nonAscii;
-            if (u_isalpha(character) || (word.letters > 0 && u_getCombiningClass(character) > 0)) {
+            if (u_isalpha(character) || (word.letters > 0 && IsMark(character))) {
                 const UScriptCode script
                     = word.Add(character, letters == Letters::Unicode ? JoinedScript : nullptr);
                 if (languages != nullptr && character <= 0xFFFF
@@ -680,9 +692,13 @@ namespace {
                     wordLatin.push_back(static_cast<char16_t>(character));
                 continue;
             }
+            const bool inWord = word.letters > 0;
             endWord();
             if (letters == Letters::Unicode ? IsUnicodeSign(character) : IsCommonSign(character))
                 plausible += 1;
+            else if (letters == Letters::EightBit
+                && (inWord || (index < length && u_isalpha(reading.text[index]))))
+                plausible -= kBrokenWordWeight;
         }
         endWord();
         if (nonAscii == 0)

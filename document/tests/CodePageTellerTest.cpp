@@ -182,6 +182,132 @@ namespace {
                 "windows-1252", "de_DE.UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
+    // The text a code page reads the bytes as; none where it cannot read them all.
+    std::optional<std::u16string> Decode(std::string_view bytes, const std::string& codePage)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<UConverter, ConverterCloser> converter(
+            ucnv_open(codePage.c_str(), &status));
+        ucnv_setToUCallBack(
+            converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        std::u16string text(bytes.size() * 2 + 2, u'\0');
+        const int32_t length = ucnv_toUChars(converter.get(), text.data(),
+            static_cast<int32_t>(text.size()), bytes.data(), static_cast<int32_t>(bytes.size()),
+            &status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+
+    // A sentence of one language in a code page it is written in: it must be told as a code page
+    // that reads it as the same text (where two read it alike, either is right), whatever the
+    // letters that tell close code pages apart.
+    class TellLanguage : public ::testing::TestWithParam<TellCase> { };
+
+    TEST_P(TellLanguage, TellsACodePageThatReadsTheSentenceAsItIs)
+    {
+        const TellCase& item = GetParam();
+        const std::string bytes = Encode(item.text, item.encodedIn);
+        const ToldCodePage told = TellCodePage(bytes);
+        ASSERT_EQ(told.kind, ToldCodePage::Kind::Legacy) << told.name;
+        EXPECT_EQ(Decode(bytes, told.name), Decode(bytes, item.encodedIn))
+            << "told " << told.name << ", written in " << item.encodedIn;
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Sentences, TellLanguage,
+        ::testing::Values(
+            TellCase { "Ukrainian in KOI8-U, by its і ї є ґ",
+                "Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали пісні про "
+                "Київ.",
+                "KOI8-U", "KOI8-U" },
+            TellCase { "Ukrainian in windows-1251",
+                "Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали пісні.",
+                "windows-1251", "windows-1251" },
+            TellCase { "Belarusian in windows-1251, by its ў",
+                "Учора ўвечары мы доўга шпацыравалі па старым горадзе і гаварылі пра ўсё.",
+                "windows-1251", "windows-1251" },
+            TellCase { "Bulgarian in windows-1251",
+                "Вчера вечерта дълго се разхождахме из стария град и си говорихме за всичко.",
+                "windows-1251", "windows-1251" },
+            TellCase { "Lithuanian in windows-1257, by its š ž",
+                "Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė namuose ir gėrė arbatą.",
+                "windows-1257", "windows-1257" },
+            TellCase { "Latvian in ISO-8859-13",
+                "Šodien ziemas rīts bija auksts, tāpēc bērni spēlējās mājās un dzēra tēju.",
+                "ISO-8859-13", "ISO-8859-13" },
+            TellCase { "Latvian in ISO-8859-4",
+                "Šodien ziemas rīts bija auksts, tāpēc bērni spēlējās mājās un dzēra tēju.",
+                "ISO-8859-4", "ISO-8859-4" },
+            TellCase { "Estonian in windows-1257",
+                "Täna hommikul oli väga külm, seepärast jõid lapsed kuuma teed ja šokolaadi.",
+                "windows-1257", "windows-1257" },
+            TellCase { "Hungarian in ISO-8859-2, by its ő ű",
+                "Tegnap délután a gyerekek a kertben játszottak, és hosszú levelet írtak a "
+                "nagyszüleiknek, hogy mikor jönnek legközelebb.",
+                "ISO-8859-2", "ISO-8859-2" },
+            TellCase { "Slovak in windows-1250",
+                "Včera popoludní sa deti hrali v záhrade a písali dlhý list starým rodičom.",
+                "windows-1250", "windows-1250" },
+            TellCase { "Croatian in windows-1250",
+                "Jučer poslijepodne djeca su se igrala u vrtu i pisala dugo pismo baki i djedu.",
+                "windows-1250", "windows-1250" },
+            TellCase { "Romanian in windows-1250",
+                "Ieri după-amiază copiii s-au jucat în grădină şi au scris o scrisoare lungă "
+                "bunicilor, întrebându-i când vin în vizită.",
+                "windows-1250", "windows-1250" },
+            TellCase { "Italian in windows-1252, not a Central European page",
+                "Perché è già tardi, la città è più tranquilla e si può passeggiare.",
+                "windows-1252", "windows-1252" },
+            TellCase { "Portuguese in windows-1252",
+                "Ontem à tarde as crianças brincaram no jardim e escreveram uma carta aos avós.",
+                "windows-1252", "windows-1252" },
+            TellCase { "Spanish in ISO-8859-1",
+                "Ayer por la tarde los niños jugaron en el jardín y escribieron una carta.",
+                "ISO-8859-1", "ISO-8859-1" },
+            TellCase { "French in windows-1252 with a euro sign and an oe ligature",
+                "Le cœur de la ville coûte cher : un café à 3 € et un œuf à 2 €.",
+                "windows-1252", "windows-1252" },
+            TellCase { "French in ISO-8859-15 with a euro sign and an oe ligature",
+                "Le cœur de la ville coûte cher : un café à 3 € et un œuf à 2 €.",
+                "ISO-8859-15", "ISO-8859-15" },
+            TellCase { "Icelandic in ISO-8859-1, by its ð þ",
+                "Í gær fórum við í þjóðgarðinn og sáum þar fallega fossa og há fjöll.",
+                "ISO-8859-1", "ISO-8859-1" },
+            TellCase { "Turkish in ISO-8859-9",
+                "Dün öğleden sonra çocuklar bahçede oynadı ve büyükannelerine uzun bir mektup "
+                "yazdı.",
+                "ISO-8859-9", "ISO-8859-9" },
+            TellCase { "Greek in ISO-8859-7",
+                "Χθες το απόγευμα τα παιδιά έπαιξαν στον κήπο και έγραψαν ένα γράμμα.",
+                "ISO-8859-7", "ISO-8859-7" },
+            TellCase { "Hebrew in windows-1255",
+                "אתמול אחר הצהריים הילדים שיחקו בגינה וכתבו מכתב ארוך לסבא ולסבתא.",
+                "windows-1255", "windows-1255" },
+            TellCase { "Arabic in windows-1256",
+                "لعب الأطفال أمس في الحديقة وكتبوا رسالة طويلة إلى جدهم وجدتهم.",
+                "windows-1256", "windows-1256" },
+            // Short messages, as programs' translations are: a letter or two tells the page.
+            TellCase { "a short Lithuanian message in windows-1257",
+                "Nepavyko išsaugoti žymės: %s", "windows-1257", "windows-1257" },
+            TellCase { "a short Latvian message in windows-1257", "Saglabāt šo dokumentu?",
+                "windows-1257", "windows-1257" },
+            TellCase { "a short Estonian message in ISO-8859-4", "Faili %s ei õnnestunud avada",
+                "ISO-8859-4", "ISO-8859-4" },
+            TellCase { "a short Italian message in windows-1252",
+                "Impossibile aprire il file perché è già in uso", "windows-1252",
+                "windows-1252" },
+            TellCase { "a short Portuguese message in windows-1252",
+                "Não foi possível gravar o ficheiro %s", "windows-1252", "windows-1252" },
+            TellCase { "a short Ukrainian message in KOI8-U", "Не вдалося зберегти зміни у файлі %s",
+                "KOI8-U", "KOI8-U" },
+            TellCase { "a short Czech message in ISO-8859-2", "Soubor %s nelze uložit",
+                "ISO-8859-2", "ISO-8859-2" },
+            TellCase { "Thai in windows-874",
+                "เมื่อวานนี้เด็กๆ เล่นในสวนและเขียนจดหมายยาวถึงคุณปู่คุณย่า",
+                "windows-874", "windows-874" }),
+        [](const auto& info) { return testing::CaseName(info.param.what); });
+
     TEST(TellLegacy, TellsATextWithABrokenByteAsTheCodePageOfTheRest)
     {
         std::string bytes = Encode(kChinese, "GBK");
