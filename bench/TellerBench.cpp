@@ -2,19 +2,24 @@
 // the share of samples each tells right, per code page and size band, all in one run. Also the
 // teller with ICU's detector in place of uchardet, and the teller told the text's language.
 //
-// Usage: plenmor-teller-bench [--corpus FOLDER] [--write FOLDER] [--wrong]
-//   --corpus  the corpus (default: document/tests/corpus of the source tree)
-//   --write   also writes every sample there as a file, for timing plenmor-join --detect
-//   --wrong   lists the samples the teller tells wrong
+// Usage: plenmor-teller-bench [--corpus FOLDER] [--smallest BYTES] [--write FOLDER] [--wrong]
+//   --corpus    the corpus (default: document/tests/corpus of the source tree; bench/teller.sh
+//               also writes one from the translations and manual pages installed)
+//   --smallest  the size of the smallest samples (default 40)
+//   --write     also writes every sample there as a file, for timing plenmor-join --detect
+//   --wrong     lists the samples the teller tells wrong, with both readings of each
 //
 // Samples are cut from each text of the corpus, encoded in each code page it is found in and in
-// UTF-8: for each of a range of sizes from 40 bytes to 16 KB, starting at each paragraph (the
-// first lines are titles), ending on a character boundary; a sample longer than its text goes
-// on from the text's start again. Samples of ASCII alone are left out. A code page told is
+// UTF-8: for each of a range of sizes from the smallest to 16 KB, starting at paragraphs (the
+// first lines are titles; at most kMostStarts of them, spread evenly over the text, so that texts
+// of thousands of short lines stay cheap), ending on a character boundary; a sample longer than
+// its text goes on from the text's start again. Samples of ASCII alone are left out, and so are
+// code pages ICU has no converter for (named on standard error). A code page told is
 // right when it reads the sample as the same text as the true one does (GB18030 for GBK text,
 // ISO-8859-1 for windows-1252 text without bytes 0x80-0x9F). Then joins: whether adding each
 // sample to a document in one of seven code pages asks about it exactly where the document's code
-// page reads it as other text.
+// page reads it as other text. Last, the targets, each with PASS or MISS; the exit status is 1
+// when one is missed.
 #include "document/CodePageTeller.h"
 
 #include <uchardet/uchardet.h>
@@ -26,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,13 +52,29 @@ constexpr std::array<std::size_t, 14> kSizes { 40, 64, 100, 160, 250, 400, 640, 
     4000, 6400, 10000, 16000 };
 // Larger samples are cut from this many starts only: they overlap much more.
 constexpr std::size_t kLargeSampleStarts = 4;
+// Smaller ones from at most this many.
+constexpr std::size_t kMostStarts = 64;
+// The size whose samples the teller's processor time is measured on.
+constexpr std::size_t kTimedSize = 4000;
+
+// The sizes cut: the smallest asked for, then those of kSizes at least half again as large.
+std::vector<std::size_t> SampleSizes(std::size_t smallest)
+{
+    std::vector<std::size_t> sizes { smallest };
+    for (const std::size_t size : kSizes) {
+        if (2 * size >= 3 * smallest)
+            sizes.push_back(size);
+    }
+    return sizes;
+}
 
 struct Band {
     const char* name;
     std::size_t first;
     std::size_t last;
 };
-constexpr std::array<Band, 5> kBands { { { "40-99", 40, 99 }, { "100-299", 100, 299 },
+// The first band starts at the smallest size.
+constexpr std::array<Band, 5> kBands { { { "-99", 0, 99 }, { "100-299", 100, 299 },
     { "300-999", 300, 999 }, { "1K-4K", 1000, 3999 }, { "4K-16K", 4000, 16000 } } };
 
 struct ConverterCloser {
@@ -116,6 +138,13 @@ std::vector<std::string> EncodeEach(const std::string& codePage, const std::u16s
     return characters;
 }
 
+bool IcuHasConverter(const std::string& codePage)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter converter(ucnv_open(codePage.c_str(), &status));
+    return U_SUCCESS(status);
+}
+
 struct Sample {
     std::string language;
     std::string codePage;
@@ -125,12 +154,13 @@ struct Sample {
 };
 
 std::vector<Sample> CutSamples(const std::string& language, const std::string& codePage,
-    const std::vector<std::string>& characters, const std::vector<std::size_t>& starts)
+    const std::vector<std::string>& characters, const std::vector<std::size_t>& starts,
+    const std::vector<std::size_t>& sizes)
 {
     std::vector<Sample> samples;
-    for (const std::size_t size : kSizes) {
+    for (const std::size_t size : sizes) {
         const std::size_t startCount
-            = size >= 1000 ? std::min(kLargeSampleStarts, starts.size()) : starts.size();
+            = std::min(size >= 1000 ? kLargeSampleStarts : kMostStarts, starts.size());
         for (std::size_t which = 0; which < startCount; ++which) {
             const std::size_t start = starts[which * starts.size() / startCount];
             std::string bytes;
@@ -148,7 +178,7 @@ std::vector<Sample> CutSamples(const std::string& language, const std::string& c
     return samples;
 }
 
-std::vector<Sample> MakeCorpus(const fs::path& folder)
+std::vector<Sample> MakeCorpus(const fs::path& folder, const std::vector<std::size_t>& sizes)
 {
     std::istringstream manifest(ReadWhole(folder / "code-pages.txt"));
     std::vector<Sample> samples;
@@ -173,7 +203,15 @@ std::vector<Sample> MakeCorpus(const fs::path& folder)
         while (fields >> codePage)
             codePages.push_back(codePage);
         for (const std::string& name : codePages) {
-            std::vector<Sample> more = CutSamples(language, name, EncodeEach(name, *text), starts);
+            if (!IcuHasConverter(name)) {
+                std::fprintf(stderr,
+                    "plenmor-teller-bench: ICU has no converter %s: %s is not "
+                    "measured in it\n",
+                    name.c_str(), fileName.c_str());
+                continue;
+            }
+            std::vector<Sample> more
+                = CutSamples(language, name, EncodeEach(name, *text), starts, sizes);
             samples.insert(samples.end(), more.begin(), more.end());
         }
     }
@@ -301,7 +339,8 @@ void ReportJoins(const std::vector<Sample>& samples, bool listWrong)
             if (sample.bytes.size() < kLeastJoinedSize)
                 continue;
             const std::optional<std::u16string> asDocument = Decode(document, sample.bytes);
-            const bool readsAlike = asDocument && asDocument == Decode(sample.codePage, sample.bytes);
+            const bool readsAlike
+                = asDocument && asDocument == Decode(sample.codePage, sample.bytes);
             const bool asked = plenmor::CodePageReadingBetter(sample.bytes, document).has_value();
             (readsAlike ? alike : other) += 1;
             const bool wrong = readsAlike == asked;
@@ -315,25 +354,98 @@ void ReportJoins(const std::vector<Sample>& samples, bool listWrong)
     }
 }
 
+// The processor time this thread has used: telling's cost without the waits of a shared machine.
+double ProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+std::string ToUtf8(const std::u16string& text)
+{
+    std::string bytes(text.size() * 3 + 1, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter converter(ucnv_open("UTF-8", &status));
+    const int32_t length
+        = ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+            text.data(), static_cast<int32_t>(text.size()), &status);
+    bytes.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return bytes;
+}
+
+// A sample as a code page reads it, quoted on one line: from a little before `from`, the first
+// character where the two readings differ, so that the wrong letters show.
+std::string Excerpt(const std::string& codePage, const std::string& bytes, std::size_t from)
+{
+    const std::optional<std::u16string> text = Decode(codePage, bytes);
+    if (!text)
+        return "(not readable)";
+    const std::size_t start = std::min(from > 10 ? from - 10 : 0, text->size());
+    std::u16string piece = text->substr(start, 50);
+    std::replace_if(
+        piece.begin(), piece.end(),
+        [](char16_t character) { return character == u'\n' || character == u'\r'; }, u'|');
+    std::string quoted(1, '"');
+    quoted.append(ToUtf8(piece)).push_back('"');
+    return quoted;
+}
+
+std::string WrongLine(const Sample& sample, const std::string& told)
+{
+    const std::optional<std::u16string> truth = Decode(sample.codePage, sample.bytes);
+    const std::optional<std::u16string> byTold
+        = told.empty() ? std::nullopt : Decode(told == "UHC" ? "windows-949" : told, sample.bytes);
+    std::size_t from = 0;
+    while (truth && byTold && from < truth->size() && from < byTold->size()
+        && (*truth)[from] == (*byTold)[from])
+        ++from;
+    return sample.language + " " + sample.codePage + " " + std::to_string(sample.bytes.size())
+        + " B from character " + std::to_string(sample.start) + ": told "
+        + (told.empty() ? "nothing" : told + " " + Excerpt(told, sample.bytes, from)) + ", truth "
+        + Excerpt(sample.codePage, sample.bytes, from);
+}
+
+// One line of the targets, as bench/run.sh prints them; false when the target is missed.
+bool Row(const std::string& measure, const std::string& figure, const std::string& target, bool met)
+{
+    std::printf("%-46s %8s %9s  %s\n", measure.c_str(), figure.c_str(), target.c_str(),
+        met ? "PASS" : "MISS");
+    return met;
+}
+
+std::string Format(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     fs::path corpus = PLENMOR_CORPUS_DIR;
+    std::size_t smallest = kSizes.front();
     std::optional<fs::path> writeTo;
     bool listWrong = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--corpus" && index + 1 < argc)
             corpus = argv[++index];
+        else if (argument == "--smallest" && index + 1 < argc)
+            smallest = std::strtoul(argv[++index], nullptr, 10);
         else if (argument == "--write" && index + 1 < argc)
             writeTo = argv[++index];
         else if (argument == "--wrong")
             listWrong = true;
         else
-            Fail("usage: plenmor-teller-bench [--corpus FOLDER] [--write FOLDER] [--wrong]");
+            smallest = 0;
     }
-    const std::vector<Sample> samples = MakeCorpus(corpus);
+    if (smallest == 0 || smallest > kSizes.back())
+        Fail("usage: plenmor-teller-bench [--corpus FOLDER] [--smallest BYTES] [--write FOLDER] "
+             "[--wrong]");
+    const std::vector<Sample> samples = MakeCorpus(corpus, SampleSizes(smallest));
     if (writeTo)
         WriteSamples(samples, *writeTo);
 
@@ -347,30 +459,46 @@ int main(int argc, char** argv)
                 return plenmor::TellCodePage(sample.bytes, sample.language).name;
             } },
     };
-    // tallies[codePage][band][method]; the rows in the corpus's order.
+    constexpr std::size_t kIcu = 0;
+    constexpr std::size_t kUchardet = 1;
+    constexpr std::size_t kOurs = 2;
+    // tallies[codePage][band][method] and byLanguage[language][method]; the rows in the corpus's
+    // order.
     std::vector<std::string> rows;
+    std::vector<std::string> languages;
     std::map<std::string, std::array<std::vector<Tally>, kBands.size()>> tallies;
+    std::map<std::string, std::vector<Tally>> byLanguage;
     std::vector<Tally> overall(methods.size());
     int largeWrong = 0;
+    double timedSeconds = 0;
+    int timedCount = 0;
     for (const Sample& sample : samples) {
         if (!tallies.contains(sample.codePage)) {
             rows.push_back(sample.codePage);
             for (auto& band : tallies[sample.codePage])
                 band.resize(methods.size());
         }
+        if (!byLanguage.contains(sample.language)) {
+            languages.push_back(sample.language);
+            byLanguage[sample.language].resize(methods.size());
+        }
         for (std::size_t which = 0; which < methods.size(); ++which) {
             const auto start = Clock::now();
+            const double processorStart = ProcessorSeconds();
             const std::string told = methods[which].tell(sample);
             methods[which].seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            if (which == kOurs && sample.size == kTimedSize) {
+                timedSeconds += ProcessorSeconds() - processorStart;
+                ++timedCount;
+            }
             const bool right = ReadsAlike(told, sample);
             tallies[sample.codePage][BandOf(sample.size)][which].Add(right);
+            byLanguage[sample.language][which].Add(right);
             overall[which].Add(right);
-            if (which == 2 && !right && sample.size >= 1000)
+            if (which == kOurs && !right && sample.size >= 1000)
                 ++largeWrong;
-            if (which == 2 && !right && listWrong)
-                std::printf("wrong: %s %s %zu bytes from character %zu: told %s\n",
-                    sample.language.c_str(), sample.codePage.c_str(), sample.bytes.size(),
-                    sample.start, told.c_str());
+            if (which == kOurs && !right && listWrong)
+                std::printf("wrong: %s\n", WrongLine(sample, told).c_str());
         }
     }
 
@@ -378,8 +506,11 @@ int main(int argc, char** argv)
     for (const Method& method : methods)
         std::printf(" %s", method.name);
     std::printf("\n%-13s", "code page");
-    for (const Band& band : kBands)
-        std::printf(" | %-29s", band.name);
+    for (const Band& band : kBands) {
+        const std::string name
+            = (&band == &kBands.front() ? std::to_string(smallest) : "") + band.name;
+        std::printf(" | %-29s", name.c_str());
+    }
     std::printf("\n");
     for (const std::string& row : rows) {
         std::printf("%-13s", row.c_str());
@@ -391,6 +522,16 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
+    std::printf("\nper language, the share told right (%%):\n%-9s %8s", "language", "samples");
+    for (const Method& method : methods)
+        std::printf(" %9s", method.name);
+    std::printf("\n");
+    for (const std::string& language : languages) {
+        std::printf("%-9s %8d", language.c_str(), byLanguage[language].front().total);
+        for (const Tally& tally : byLanguage[language])
+            std::printf(" %9s", tally.Share().c_str());
+        std::printf("\n");
+    }
     std::printf("\noverall:");
     for (std::size_t which = 0; which < methods.size(); ++which)
         std::printf("  %s %s %% (%d/%d, %.0f us a sample)", methods[which].name,
@@ -398,5 +539,36 @@ int main(int argc, char** argv)
             1e6 * methods[which].seconds / static_cast<double>(samples.size()));
     std::printf("\nours wrong on samples of 1 KB or more: %d\n", largeWrong);
     ReportJoins(samples, listWrong);
-    return 0;
+
+    // The targets: right overall, never behind uchardet on a code page, right on every sample
+    // of a kilobyte or more, and quick enough to tell every file added.
+    std::printf("\n%-46s %8s %9s  %s\n", "measure", "figure", "target", "result");
+    bool met = Row("ours right overall (%)", overall[kOurs].Share(), ">= 97",
+        overall[kOurs].right >= 0.97 * overall[kOurs].total);
+    bool aheadEverywhere = true;
+    for (const std::string& row : rows) {
+        Tally ours;
+        Tally uchardet;
+        for (const auto& band : tallies[row]) {
+            ours.right += band[kOurs].right;
+            ours.total += band[kOurs].total;
+            uchardet.right += band[kUchardet].right;
+            uchardet.total += band[kUchardet].total;
+        }
+        if (ours.right < uchardet.right) {
+            aheadEverywhere = false;
+            met &= Row("ours right on " + row + " (%), >= uchardet", ours.Share(),
+                ">= " + uchardet.Share(), false);
+        }
+    }
+    if (aheadEverywhere)
+        Row("ours right >= uchardet on every code page", "yes", "yes", true);
+    met &= Row(
+        "ours wrong on samples of 1 KB or more", std::to_string(largeWrong), "0", largeWrong == 0);
+    const double timedMs = timedCount == 0 ? 0 : 1e3 * timedSeconds / timedCount;
+    met &= Row(
+        "processor time of ours on 4000 B (ms)", Format("%.3f", timedMs), "< 1", timedMs < 1);
+    std::printf("(ICU right overall %s %%, uchardet %s %%)\n", overall[kIcu].Share().c_str(),
+        overall[kUchardet].Share().c_str());
+    return met ? 0 : 1;
 }
