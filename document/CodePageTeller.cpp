@@ -75,7 +75,8 @@ namespace {
         { "ISO-8859-2", Family::SingleByte, { "ISO-8859-2" }, kCentral },
         { "windows-1251", Family::SingleByte, { "windows-1251" }, kCyrillic },
         { "KOI8-R", Family::SingleByte, { "KOI8-R" }, { "ru" } },
-        { "KOI8-U", Family::SingleByte, { "KOI8-U" }, { "uk", "ru" } },
+        // uchardet names KOI8-U text KOI8-R: its vote is for either, and the letters decide.
+        { "KOI8-U", Family::SingleByte, { "KOI8-U", "KOI8-R" }, { "uk", "ru" } },
         { "ISO-8859-5", Family::SingleByte, { "ISO-8859-5" }, { "ru", "bg" } },
         { "IBM866", Family::SingleByte, { "IBM866" }, { "ru" } },
         { "windows-1253", Family::SingleByte, { "windows-1253" }, { "el" } },
@@ -427,10 +428,18 @@ namespace {
         return std::find(kSigns.begin(), kSigns.end(), character) != kSigns.end();
     }
 
+    // A mark that belongs to the letter before it: an accent, a Thai vowel or tone mark.
+    bool IsMark(UChar32 character)
+    {
+        const int8_t type = u_charType(character);
+        return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
+    }
+
     // A word of a reading: its letters' scripts and case, enough to judge its shape.
     struct Word {
         int letters = 0;
-        int nonAscii = 0; // letters above 0x7F
+        int nonAscii = 0; // letters and marks above 0x7F
+        int marks = 0; // marks on its letters (Vietnamese tones, Thai vowels), not letters
         int upper = 0;
         bool laterUpper = false; // a capital after the first letter
         bool lower = false;
@@ -459,6 +468,11 @@ namespace {
         {
             UErrorCode status = U_ZERO_ERROR;
             const UScriptCode ownScript = uscript_getScript(character, &status);
+            if (IsMark(character)) {
+                ++marks;
+                ++nonAscii;
+                return ownScript;
+            }
             UScriptCode letterScript = ownScript;
             if (joined != nullptr)
                 letterScript = joined(letterScript);
@@ -490,7 +504,7 @@ namespace {
             // Latin words hold mostly unaccented letters: a word of three letters or more that is
             // nearly all letters above 0x7F is another script read as Latin (Russian in
             // windows-1251 read in windows-1252 as "ñóááîòó").
-            if (script == USCRIPT_LATIN && letters >= 3 && nonAscii * 4 > letters * 3)
+            if (script == USCRIPT_LATIN && letters >= 3 && (nonAscii - marks) * 4 > letters * 3)
                 return 0;
             if (!laterUpper)
                 return 1;
@@ -562,13 +576,6 @@ namespace {
         // how implausible its word is, and each sign that text seldom holds.
         double implausible = 0;
     };
-
-    // A mark that belongs to the letter before it: an accent, a Thai vowel or tone mark.
-    bool IsMark(UChar32 character)
-    {
-        const int8_t type = u_charType(character);
-        return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
-    }
 
     // A sign that is neither a letter nor a common sign, written against a letter (what KOI8-R
     // reads a Ukrainian "і" as: "зм╕ни", "файл╕"), breaks a word that the right code page reads
@@ -829,7 +836,9 @@ namespace {
 
     // Weighs the readings that can still win, from the highest bound down, and gives their
     // scores without the detector's vote; the others score below any score.
-    void WeighReadings(std::vector<Fit>& fits, std::string_view sample)
+    // A reading is weighed where it may score within `margin` of the best: a runner-up to name
+    // needs its score.
+    void WeighReadings(std::vector<Fit>& fits, std::string_view sample, double margin)
     {
         // Weighing a reading's plausibility is what costs; the readings that cannot win even
         // at their most plausible and with the detector's vote (most are ruled out by their
@@ -843,7 +852,7 @@ namespace {
             [](const Fit* left, const Fit* right) { return left->score > right->score; });
         double bestScore = -std::numeric_limits<double>::infinity();
         for (Fit* fit : byBound) {
-            if (fit->score < bestScore) {
+            if (fit->score < bestScore - margin) {
                 fit->score = -std::numeric_limits<double>::infinity();
                 continue;
             }
@@ -868,10 +877,34 @@ namespace {
     struct LegacyTold {
         std::string_view name;
         double score;
+        // The code page reading the sample as other text that scores best after it, where one
+        // scores within the margin asked for; empty otherwise.
+        std::string_view runnerUp = {};
+        double runnerUpScore = -std::numeric_limits<double>::infinity();
     };
 
-    LegacyTold TellLegacyScored(
-        std::string_view sample, std::string_view preferredLanguage, const Detector& detector)
+    // Among the fits that read the sample as other text than `best`, the best one's
+    // representative and its score.
+    std::pair<const Fit*, double> RunnerUp(const std::vector<Fit>& fits, const Fit& best)
+    {
+        const Fit* runnerUp = nullptr;
+        for (const Fit& fit : fits) {
+            if (fit.reading.text != best.reading.text
+                && (runnerUp == nullptr || fit.score > runnerUp->score))
+                runnerUp = &fit;
+        }
+        if (runnerUp == nullptr || runnerUp->score == -std::numeric_limits<double>::infinity())
+            return { nullptr, 0 };
+        std::vector<const Fit*> sameText;
+        for (const Fit& fit : fits) {
+            if (fit.reading.text == runnerUp->reading.text)
+                sameText.push_back(&fit);
+        }
+        return { &Representative(sameText), runnerUp->score };
+    }
+
+    LegacyTold TellLegacyScored(std::string_view sample, std::string_view preferredLanguage,
+        const Detector& detector, double margin = 0)
     {
         const Language preferred = LanguageOf(preferredLanguage);
         std::vector<Fit> fits;
@@ -884,7 +917,7 @@ namespace {
             return { "windows-1252", -std::numeric_limits<double>::infinity() };
         for (Fit& fit : fits)
             fit.preferred = IsPreferred(*fit.candidate, preferred);
-        WeighReadings(fits, sample);
+        WeighReadings(fits, sample, margin);
         // Asking the detector costs about as much as weighing the readings; where one reading
         // leads by more than a vote, its answer changes nothing.
         if (VoteCouldDecide(fits)) {
@@ -898,7 +931,15 @@ namespace {
             if (fit.reading.text == best.reading.text)
                 score = std::max(score, fit.score);
         }
-        return { best.candidate->name, score };
+        LegacyTold told { best.candidate->name, score };
+        if (margin > 0) {
+            const auto [runnerUp, runnerUpScore] = RunnerUp(fits, best);
+            if (runnerUp != nullptr && runnerUpScore >= score - margin) {
+                told.runnerUp = runnerUp->candidate->name;
+                told.runnerUpScore = runnerUpScore;
+            }
+        }
+        return told;
     }
 
     ToldCodePage TellLegacyAsking(
@@ -935,6 +976,9 @@ namespace {
     // "Ŀ¼", is told GBK.
     constexpr double kUtf8ValidWeight = 0.2;
     constexpr int kUtf8ValidCap = 4;
+    // Two code pages that read a text as other text are a close call where their scores are
+    // within this of each other: the text does not settle between them.
+    constexpr double kCloseCall = 0.1;
 
     // The part of a sample read first when judging a text against a code page: where that code
     // page reads it well with this much evidence, the rest is not read. Measured on 200 GBK files
@@ -1176,52 +1220,78 @@ void CodePageTelling::TakePart(std::string_view part)
 
 ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
 {
+    return TellWithin(preferredLanguage, 0).told;
+}
+
+ToldGuess CodePageTelling::TellWithin(std::string_view preferredLanguage, double margin) const
+{
     switch (utf8.Kind()) {
     case TextKind::Ascii:
-        return { ToldCodePage::Kind::Ascii, "ASCII" };
+        return { { ToldCodePage::Kind::Ascii, "ASCII" } };
     case TextKind::Utf8:
         if (Utf8Characters(sample) >= kSurelyUtf8)
-            return { ToldCodePage::Kind::Utf8, "UTF-8" };
-        return ShortUtf8OrLegacy(preferredLanguage);
+            return { { ToldCodePage::Kind::Utf8, "UTF-8" } };
+        return ShortUtf8OrLegacy(preferredLanguage, margin);
     case TextKind::NotUtf8:
         break;
     }
-    return TellLegacyAsking(
-        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); });
+    const LegacyTold legacy = TellLegacyScored(sample, preferredLanguage,
+        [this]() { return detail::DetectorVotes(sample); }, margin);
+    return { { ToldCodePage::Kind::Legacy, std::string(legacy.name) },
+        std::string(legacy.runnerUp) };
 }
 
 // Valid UTF-8 is no proof for a short text: its reading is weighed against the legacy ones.
-ToldCodePage CodePageTelling::ShortUtf8OrLegacy(std::string_view preferredLanguage) const
+ToldGuess CodePageTelling::ShortUtf8OrLegacy(std::string_view preferredLanguage, double margin) const
 {
     const ToldCodePage utf8Told { ToldCodePage::Kind::Utf8, "UTF-8" };
     const std::optional<Judgement> asUtf8 = JudgeUtf8(sample);
     if (!asUtf8)
-        return utf8Told;
+        return { utf8Told };
     const double utf8Score = asUtf8->plausibility * (1 + kCommonPairsWeight)
         + kUtf8ValidWeight * std::min(asUtf8->evidence, kUtf8ValidCap);
-    const LegacyTold legacy = TellLegacyScored(
-        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); });
-    if (legacy.score > utf8Score)
-        return { ToldCodePage::Kind::Legacy, std::string(legacy.name) };
-    return utf8Told;
+    const LegacyTold legacy = TellLegacyScored(sample, preferredLanguage,
+        [this]() { return detail::DetectorVotes(sample); }, margin);
+    if (legacy.score > utf8Score) {
+        return { { ToldCodePage::Kind::Legacy, std::string(legacy.name) },
+            utf8Score >= legacy.score - margin ? "UTF-8" : std::string(legacy.runnerUp) };
+    }
+    return { utf8Told, legacy.score >= utf8Score - margin ? std::string(legacy.name) : "" };
+}
+
+bool CodePageTelling::IsSure(const ToldCodePage& told) const
+{
+    if (told.kind == ToldCodePage::Kind::Ascii)
+        return false;
+    const std::optional<Judgement> judged = Judge(told.name, sample);
+    if (!judged)
+        return false;
+    // The whole text, not only its sample, is valid UTF-8, and was weighed against the legacy
+    // readings: one plausible character is enough.
+    return told.kind == ToldCodePage::Kind::Utf8 ? judged->ReadsWell() && judged->evidence >= 1
+                                                 : judged->Sure();
 }
 
 std::optional<ToldCodePage> CodePageTelling::ToldSurely(std::string_view preferredLanguage) const
 {
     ToldCodePage told = Told(preferredLanguage);
-    if (told.kind == ToldCodePage::Kind::Ascii)
-        return std::nullopt;
-    const std::optional<Judgement> judged = Judge(told.name, sample);
-    if (!judged)
-        return std::nullopt;
-    // The whole text, not only its sample, is valid UTF-8, and was weighed against the legacy
-    // readings: one plausible character is enough.
-    const bool sure = told.kind == ToldCodePage::Kind::Utf8
-        ? judged->ReadsWell() && judged->evidence >= 1
-        : judged->Sure();
-    if (!sure)
+    if (!IsSure(told))
         return std::nullopt;
     return told;
+}
+
+ToldGuess CodePageTelling::Guess(std::string_view preferredLanguage) const
+{
+    ToldGuess guess = TellWithin(preferredLanguage, kCloseCall);
+    if (guess.told.kind == ToldCodePage::Kind::Ascii || !guess.orElse.empty()
+        || IsSure(guess.told))
+        return guess;
+    // Too little evidence to be sure: whatever reads the text next best is named.
+    const ToldGuess wide
+        = TellWithin(preferredLanguage, std::numeric_limits<double>::infinity());
+    if (wide.told == guess.told)
+        guess.orElse = wide.orElse;
+    return guess;
 }
 
 std::optional<std::string> CodePageTelling::ReadsBetterThan(

@@ -28,6 +28,16 @@ struct ToldCodePage {
     bool operator==(const ToldCodePage&) const = default;
 };
 
+// What a text tells when it may not settle its code page: the code page told, and, where the
+// text does not settle between it and another that reads the bytes as other text (too few
+// characters above 0x7F to be sure, or two code pages that score about alike), that other one.
+struct ToldGuess {
+    ToldCodePage told;
+    std::string orElse; // empty where the text settles it
+
+    bool operator==(const ToldGuess&) const = default;
+};
+
 // Tells the code page of a text given a piece at a time, as a file is read. The whole text (up
 // to its first NUL byte) is checked for UTF-8; only a bounded sample of it is held for telling a
 // legacy code page, so telling stays cheap on large files. The sample starts at the text's
@@ -60,6 +70,10 @@ public:
     // None for plain ASCII and for text too thin or too mixed to tell.
     std::optional<ToldCodePage> ToldSurely(std::string_view preferredLanguage = {}) const;
 
+    // The code page told, as Told tells it, with the runner-up where the text does not settle
+    // between them.
+    ToldGuess Guess(std::string_view preferredLanguage = {}) const;
+
     // The code page that reads the text plainly better than `codePage` does, by its name as
     // --code-page takes it: where `codePage` reads the bytes validly and plausibly, or another
     // code page reads them as the same text, or the evidence is thin or contradictory, none.
@@ -70,7 +84,10 @@ public:
         std::string_view codePage, std::string_view preferredLanguage = {}) const;
 
 private:
-    ToldCodePage ShortUtf8OrLegacy(std::string_view preferredLanguage) const;
+    // The code page told and the runner-up where it scores within `margin`.
+    ToldGuess TellWithin(std::string_view preferredLanguage, double margin) const;
+    ToldGuess ShortUtf8OrLegacy(std::string_view preferredLanguage, double margin) const;
+    bool IsSure(const ToldCodePage& told) const;
     void TakePart(std::string_view part);
 
     Utf8Check utf8;

@@ -26,9 +26,10 @@ void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codeP
 void JoinFilesToStandardOutput(
     const std::vector<FileToJoin>& files, const CodePage& codePage, const WarningSink& warn);
 
-// The code page of a file's text, read as adding it would read it; fails with "Cannot open
-// file %s" where adding would. `preferredLanguage` breaks near ties (a locale name).
-ToldCodePage TellFile(const std::string& fileName, std::string_view preferredLanguage);
+// The code page of a file's text, read as adding it would read it, with the runner-up where the
+// text does not settle between them (CodePageTelling::Guess); fails with "Cannot open file %s"
+// where adding would. `preferredLanguage` breaks near ties (a locale name).
+ToldGuess TellFile(const std::string& fileName, std::string_view preferredLanguage);
 
 // The code page told by the first of the files whose text tells it surely (not a stray byte or a
 // short title: CodePageTelling::ToldSurely); where none does, the one told by the first that is

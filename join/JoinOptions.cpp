@@ -67,10 +67,15 @@ Options:
                      whole text, up to its first NUL byte, is checked for
                      UTF-8; a legacy code page is told from the first 64 KiB.
                      Where texts fit several code pages about equally, the
-                     locale's language decides. A file that cannot be read
-                     gets its message on standard error; the others are still
-                     told, and the exit status is 1. When the code page told
-                     is wrong, name the right one with --code-page.
+                     locale's language decides. Where the text does not
+                     settle it (a few bytes above 0x7F, or two code pages
+                     that read it as different text and score alike), the
+                     runner-up follows the guess in parentheses, as in
+                       notes.txt: windows-1250 (or ISO-8859-2)
+                     A file that cannot be read gets its message on standard
+                     error; the others are still told, and the exit status
+                     is 1. When the code page told is wrong, name the right
+                     one with --code-page.
   --convert          convert each file whose text is in another code page,
                      and each UTF-16 or UTF-32 file, to the join's code page
                      before joining it; its line breaks then become CR LF

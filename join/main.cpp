@@ -68,8 +68,9 @@ int Detect(const plenmor::JoinOptions& options, const plenmor::CodePage& localeC
     int status = 0;
     for (const std::string& fileName : options.fileNames) {
         try {
-            const plenmor::ToldCodePage told = plenmor::TellFile(fileName, language);
-            PrintTo(stdout, fileName + ": " + told.name + "\n");
+            const plenmor::ToldGuess guess = plenmor::TellFile(fileName, language);
+            const std::string orElse = guess.orElse.empty() ? "" : " (or " + guess.orElse + ")";
+            PrintTo(stdout, fileName + ": " + guess.told.name + orElse + "\n");
         } catch (const plenmor::TextError& error) {
             std::fflush(stdout);
             status = ReportFailure(error.what(), localeCodePage);

@@ -365,7 +365,34 @@ TEST_F(JoinFixture, DetectTellsShortGbkTitlesAsGbk)
     Write("cafe.txt", "caf\xC3\xA9\n");
     const RunResult result = Run({ "--detect", "mulu.txt", "zhu.txt", "cafe.txt" }, "zh_CN.GBK");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardOutput, "mulu.txt: GBK\nzhu.txt: GBK\ncafe.txt: UTF-8\n");
+    // Two characters do not settle it: the runner-up is named too.
+    EXPECT_EQ(result.standardOutput,
+        "mulu.txt: GBK (or Big5)\nzhu.txt: GBK (or UTF-8)\ncafe.txt: UTF-8\n");
+}
+
+// A kilobyte of text settles its code page, also between close ones (KOI8-U's і ї є ґ, which
+// KOI8-R reads as box-drawing signs; windows-1257's š ž, which windows-1252 reads as ð þ); a
+// stray byte does not, and the runner-up is named after the guess.
+TEST_F(JoinFixture, DetectNamesTheRunnerUpWhereTheTextDoesNotSettleIt)
+{
+    // Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали пісні про Київ. in KOI8-U.
+    Write("uk.txt",
+        Repeated("\xB7\xA7 \xC2\xC1\xD4\xD8\xCB\xCF \xAD\xD2\xD5\xCE\xD4\xCF\xD7\xCE\xCF "
+                 "\xD2\xC5\xCD\xCF\xCE\xD4\xD5\xD7\xC1\xD7 \xAD\xC1\xCE\xCF\xCB, \xC1 \xCD\xC9 "
+                 "\xA7\xCC\xC9 \xD7\xC9\xDB\xCE\xA6 \xCA \xD3\xD0\xA6\xD7\xC1\xCC\xC9 \xD0\xA6\xD3\xCE\xA6 "
+                 "\xD0\xD2\xCF \xEB\xC9\xA7\xD7. ",
+            14));
+    // Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė namuose ir gėrė arbatą. in
+    // windows-1257.
+    Write("lt.txt",
+        Repeated("\xD0iandien \xFEiemos rytas buvo \xF0" "altas, tod\xEBl vaikai \xFE"
+                 "aid\xEB namuose ir g\xEBr\xEB arbat\xE0. ",
+            14));
+    Write("stray.txt", "tail\xFE");
+    const RunResult result = Run({ "--detect", "uk.txt", "lt.txt", "stray.txt" }, "C.UTF-8");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput,
+        "uk.txt: KOI8-U\nlt.txt: windows-1257\nstray.txt: windows-1252 (or windows-1250)\n");
 }
 
 // A join of the document's own text warns about nothing: the add rule's byte files, thousands of
