@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <type_traits>
 
 namespace plenmor {
@@ -153,12 +154,165 @@ namespace {
         return std::nullopt;
     }
 
+    // The most common short words of languages written in the Latin script, as far as they are
+    // plain ASCII: they are alike in every code page's reading, and say which language a text is
+    // in where a letter or two above 0x7F do not (Italian "il", "di" beside "città", which
+    // windows-1257 reads as Lithuanian "cittą").
+    struct CommonWords {
+        std::string_view language;
+        std::array<std::string_view, 16> words;
+    };
+
+    constexpr std::array<CommonWords, 32> kCommonWords { {
+        { "en", { "the", "and", "of", "to", "is", "in", "for", "not", "with", "this", "be", "are",
+                    "can", "you", "from", "or" } },
+        { "fr", { "le", "la", "les", "de", "des", "du", "et", "un", "une", "est", "pas", "dans",
+                    "pour", "sur", "ne", "au" } },
+        { "de", { "der", "die", "das", "und", "ist", "nicht", "ein", "eine", "mit", "von", "zu",
+                    "den", "auf", "im", "kann", "wird" } },
+        { "es", { "el", "la", "los", "las", "de", "del", "que", "en", "un", "una", "no", "para",
+                    "por", "con", "es", "se" } },
+        { "it", { "il", "lo", "la", "gli", "le", "di", "del", "della", "che", "un", "una", "non",
+                    "per", "con", "da", "sono" } },
+        { "pt", { "os", "as", "de", "do", "da", "dos", "das", "que", "um", "uma", "para", "com",
+                    "em", "no", "na", "ser" } },
+        { "nl", { "de", "het", "een", "en", "van", "is", "niet", "op", "te", "met", "voor", "dat",
+                    "die", "kan", "worden", "wordt" } },
+        { "da", { "og", "at", "er", "en", "et", "det", "den", "til", "af", "ikke", "med", "for",
+                    "kan", "som", "har", "eller" } },
+        { "sv", { "och", "att", "det", "som", "en", "ett", "av", "inte", "med", "kan", "den",
+                    "har", "till", "eller", "om", "var" } },
+        { "nb", { "og", "er", "det", "en", "et", "som", "til", "av", "ikke", "med", "for", "kan",
+                    "den", "har", "eller", "om" } },
+        { "nn", { "og", "er", "det", "ein", "eit", "som", "til", "av", "ikkje", "med", "for",
+                    "kan", "den", "har", "eller", "om" } },
+        { "no", { "og", "er", "det", "en", "et", "som", "til", "av", "ikke", "med", "for", "kan",
+                    "den", "har", "eller", "om" } },
+        { "fi", { "ja", "on", "ei", "se", "tai", "kun", "jos", "voi", "ole", "mutta", "tiedosto",
+                    "ovat", "sen", "kuin", "nyt", "mukaan" } },
+        { "ca", { "el", "la", "els", "les", "de", "del", "que", "un", "una", "no", "per", "amb",
+                    "es", "en", "al", "dels" } },
+        { "et", { "ja", "on", "ei", "see", "et", "kui", "siis", "mis", "ole", "faili", "saa",
+                    "oma", "ka", "nii", "seda", "kas" } },
+        { "cs", { "je", "se", "na", "ve", "to", "do", "pro", "ne", "jako", "nebo", "soubor",
+                    "jsou", "byl", "lze", "nelze", "od" } },
+        { "sk", { "je", "sa", "na", "vo", "to", "do", "pre", "nie", "ako", "alebo", "subor",
+                    "som", "bol", "od", "pri", "ho" } },
+        { "pl", { "na", "nie", "jest", "do", "to", "jak", "lub", "dla", "po", "ze", "od", "plik",
+                    "sa", "za", "przez", "ten" } },
+        { "hu", { "az", "nem", "egy", "hogy", "is", "van", "meg", "ez", "csak", "nincs", "fel",
+                    "ki", "be", "le", "vagy", "mint" } },
+        { "sl", { "in", "je", "se", "na", "za", "da", "ne", "ki", "so", "ali", "ni", "datoteke",
+                    "datoteka", "po", "pri", "lahko" } },
+        { "hr", { "je", "na", "se", "za", "da", "ne", "od", "su", "ili", "nije", "datoteka",
+                    "datoteke", "po", "iz", "biti", "kao" } },
+        { "bs", { "je", "na", "se", "za", "da", "ne", "od", "su", "ili", "nije", "datoteka",
+                    "datoteke", "po", "iz", "biti", "kao" } },
+        { "ro", { "de", "la", "nu", "un", "cu", "pe", "pentru", "este", "sau", "ca", "mai",
+                    "fi", "din", "se", "poate", "sunt" } },
+        { "sq", { "dhe", "nuk", "me", "se", "nga", "ka", "si", "do", "jo", "ky", "kjo", "ose",
+                    "jane", "mund", "pa", "skedari" } },
+        { "lt", { "ir", "yra", "kad", "su", "ne", "tai", "bet", "arba", "kaip", "jei", "nepavyko",
+                    "buvo", "jis", "kas", "nuo", "failo" } },
+        { "lv", { "un", "ir", "ar", "uz", "par", "vai", "ka", "no", "nav", "lai", "kas", "var",
+                    "failu", "faila", "tiek", "nevar" } },
+        { "tr", { "ve", "bir", "bu", "da", "de", "ile", "olarak", "gibi", "daha", "ne", "veya",
+                    "dosya", "ya", "olan", "kadar", "en" } },
+        { "az", { "bir", "bu", "da", "ile", "ki", "ya", "fayl", "olan", "kimi", "daha", "ne",
+                    "var", "yox", "deyil", "olaraq", "her" } },
+        { "is", { "og", "er", "ekki", "til", "sem", "en", "um", "eru", "var", "hann", "hefur",
+                    "eftir", "skal", "inn", "upp", "ef" } },
+        { "eu", { "eta", "da", "ez", "ezin", "du", "bat", "dira", "edo", "izan", "fitxategia",
+                    "ere", "dago", "baina", "hau", "honen", "zen" } },
+        { "gl", { "o", "os", "de", "do", "da", "que", "un", "unha", "non", "para", "con", "en",
+                    "no", "na", "se", "ficheiro" } },
+        { "af", { "die", "en", "van", "is", "nie", "in", "om", "te", "met", "vir", "op", "kan",
+                    "word", "dit", "het", "dat" } },
+    } };
+
+    // Which languages each common word is one of: bit i for kCommonWords[i].
+    const std::unordered_map<std::string_view, std::uint32_t>& CommonWordLanguages()
+    {
+        static const auto languages = [] {
+            std::unordered_map<std::string_view, std::uint32_t> map;
+            for (std::size_t index = 0; index < kCommonWords.size(); ++index) {
+                for (const std::string_view word : kCommonWords[index].words)
+                    map[word] |= 1U << index;
+            }
+            return map;
+        }();
+        return languages;
+    }
+
+    // How many of the words are common words of each language of kCommonWords.
+    using CommonWordCounts = std::array<int, kCommonWords.size()>;
+
+    CommonWordCounts CountCommonWords(const std::vector<std::string>& words)
+    {
+        CommonWordCounts counts {};
+        const auto& languages = CommonWordLanguages();
+        for (const std::string& word : words) {
+            const auto found = languages.find(word);
+            if (found == languages.end())
+                continue;
+            for (std::size_t index = 0; index < counts.size(); ++index)
+                counts[index] += (found->second >> index) & 1U;
+        }
+        return counts;
+    }
+
+    // The most common words of one of the languages the text holds.
+    int MostCommonWords(const Languages& languages, const CommonWordCounts& counts)
+    {
+        int most = 0;
+        for (std::size_t index = 0; index < kCommonWords.size(); ++index) {
+            if (std::find(languages.begin(), languages.end(), kCommonWords[index].language)
+                != languages.end())
+                most = std::max(most, counts[index]);
+        }
+        return most;
+    }
+
+    // A sample's words of two ASCII letters or more that stand alone (not beside a byte above
+    // 0x7F, which may be a letter of the word), in small letters: the words every reading shares.
+    std::vector<std::string> AsciiWords(std::string_view sample)
+    {
+        std::vector<std::string> words;
+        std::size_t index = 0;
+        while (index < sample.size()) {
+            const auto isLetter
+                = [](char byte) { return std::isalpha(static_cast<unsigned char>(byte)) != 0; };
+            if (!isLetter(sample[index])) {
+                ++index;
+                continue;
+            }
+            const std::size_t start = index;
+            while (index < sample.size() && isLetter(sample[index]))
+                ++index;
+            const bool besideHigh = (start > 0 && static_cast<unsigned char>(sample[start - 1]) >= 0x80)
+                || (index < sample.size() && static_cast<unsigned char>(sample[index]) >= 0x80);
+            if (index - start >= 2 && !besideHigh) {
+                std::string word(sample.substr(start, index - start));
+                for (char& byte : word)
+                    byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+                words.push_back(std::move(word));
+            }
+        }
+        return words;
+    }
+
     // How much a detector's confidence of 100 (uchardet's answer) adds to a code page's
     // plausibility (0 to 1), and how much the preferred language adds: enough to decide between
     // code pages whose readings are about equally plausible, never enough to prefer an implausible
     // one.
     constexpr double kVoteWeight = 0.3;
     constexpr double kLanguageWeight = 0.05;
+    // An 8-bit code page one of whose languages the text's common ASCII words are in gains up to
+    // this much, fully from kCommonWordEvidence such words on: enough to decide between readings
+    // whose letters above 0x7F are alike plausible (Italian "può" or Latvian "puņ", beside "il"
+    // and "di"), not to prefer an implausible one.
+    constexpr double kCommonWordWeight = 0.1;
+    constexpr double kCommonWordEvidence = 2;
     // A reading that breaks the usual shape of its script's text (Korean without spaces between
     // words, Chinese with them, Japanese without kana) counts this much of its plausibility.
     constexpr double kShapePenalty = 0.6;
@@ -791,7 +945,24 @@ namespace {
         Reading reading;
         double score = 0;
         bool preferred = false;
+        // An 8-bit reading's letters above 0x7F in words of two letters or more, once weighed.
+        int letterEvidence = 0;
+        // The text's common words of one of the code page's languages (8-bit code pages only).
+        int commonWords = 0;
     };
+
+    // How much the detector's vote for a fit counts. A detector tells short Latin texts poorly
+    // (a line of Italian with one "à" is ISO-8859-13 to uchardet, which reads it as "ą"): on an
+    // 8-bit reading with fewer than kVoteEvidence letters above 0x7F in words, its vote counts
+    // that share of a vote, less than the text's common words count.
+    constexpr int kVoteEvidence = 4;
+
+    double VoteWeight(const Fit& fit)
+    {
+        if (fit.candidate->family != Family::SingleByte)
+            return kVoteWeight;
+        return kVoteWeight * std::min(1.0, static_cast<double>(fit.letterEvidence) / kVoteEvidence);
+    }
 
     // A fit's score but for its reading's plausibility: the detector's vote, the preferred
     // language, and its faults.
@@ -799,6 +970,7 @@ namespace {
     {
         return kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
             + (fit.preferred ? kLanguageWeight : 0.0)
+            + kCommonWordWeight * std::min(1.0, fit.commonWords / kCommonWordEvidence)
             - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
     }
 
@@ -856,8 +1028,16 @@ namespace {
                 fit->score = -std::numeric_limits<double>::infinity();
                 continue;
             }
-            fit->score
-                = ScoreWithout(*fit, {}) + Plausibility(*fit->candidate, sample, fit->reading);
+            double plausibility = 0;
+            if (fit->candidate->family == Family::SingleByte) {
+                const LetterScore letters
+                    = ScoreLetters(fit->reading, Letters::EightBit, &fit->candidate->languages);
+                plausibility = letters.plausibility;
+                fit->letterEvidence = letters.evidence;
+            } else {
+                plausibility = Plausibility(*fit->candidate, sample, fit->reading);
+            }
+            fit->score = ScoreWithout(*fit, {}) + plausibility;
             bestScore = std::max(bestScore, fit->score);
         }
     }
@@ -915,15 +1095,19 @@ namespace {
         }
         if (fits.empty())
             return { "windows-1252", -std::numeric_limits<double>::infinity() };
-        for (Fit& fit : fits)
+        const CommonWordCounts commonWords = CountCommonWords(AsciiWords(sample));
+        for (Fit& fit : fits) {
             fit.preferred = IsPreferred(*fit.candidate, preferred);
+            if (fit.candidate->family == Family::SingleByte)
+                fit.commonWords = MostCommonWords(fit.candidate->languages, commonWords);
+        }
         WeighReadings(fits, sample, margin);
         // Asking the detector costs about as much as weighing the readings; where one reading
         // leads by more than a vote, its answer changes nothing.
         if (VoteCouldDecide(fits)) {
             const std::vector<detail::Vote> votes = detector();
             for (Fit& fit : fits)
-                fit.score += kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0;
+                fit.score += VoteWeight(fit) * VoteFor(*fit.candidate, votes) / 100.0;
         }
         const Fit& best = BestFit(fits);
         double score = best.score;
