@@ -532,8 +532,12 @@ namespace {
         int common = 0;
         int kana = 0;
         int spacedPairs = 0; // a space between two multi-byte characters, as Korean has them
+        // A line break between two multi-byte characters: lines of one word each (a list of
+        // Korean names) are not Korean without spaces.
+        int brokenPairs = 0;
         int sinceMultiByte = -1; // ASCII characters since the last multi-byte one; -1: none yet
         bool spaceSince = false;
+        bool onlyBreaksSince = false;
         const auto length = static_cast<int32_t>(reading.text.size());
         for (int32_t index = 0; index < length;) {
             const int32_t start = index;
@@ -547,6 +551,8 @@ namespace {
                 if (sinceMultiByte >= 0) {
                     ++sinceMultiByte;
                     spaceSince = character == ' ' && sinceMultiByte == 1;
+                    onlyBreaksSince = (character == '\r' || character == '\n')
+                        && (sinceMultiByte == 1 || onlyBreaksSince);
                 }
                 continue;
             }
@@ -557,15 +563,18 @@ namespace {
             kana += IsKana(character) ? 1 : 0;
             if (sinceMultiByte == 1 && spaceSince)
                 ++spacedPairs;
+            if (sinceMultiByte >= 1 && onlyBreaksSince)
+                ++brokenPairs;
             sinceMultiByte = 0;
             spaceSince = false;
+            onlyBreaksSince = false;
         }
         if (multiByte == 0)
             return 0;
         const double commonShare = static_cast<double>(common) / multiByte;
         double plausibility = commonShare * (1 + kCommonPairsWeight);
         const bool spaced = spacedPairs * 8 > multiByte;
-        const bool unspaced = multiByte >= 8 && spacedPairs * 20 < multiByte;
+        const bool unspaced = multiByte >= 8 && (spacedPairs + brokenPairs) * 20 < multiByte;
         if (family == Family::Korean ? unspaced : spaced)
             plausibility *= kShapePenalty;
         if ((family == Family::ShiftJis || family == Family::EucJp) && multiByte >= 6 && kana == 0)
