@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <array>
+#include <bitset>
 #include <cctype>
 #include <functional>
 #include <limits>
@@ -244,33 +245,44 @@ namespace {
         return languages;
     }
 
-    // How many of the words are common words of each language of kCommonWords.
-    using CommonWordCounts = std::array<int, kCommonWords.size()>;
+    // A language's common words count fully where at least kCommonWordEvidence of a text's
+    // words, and one in kCommonWordsPer, are its: running text in a language has many more,
+    // while a word shared with another language ("un" is Latvian too) is one among many.
+    constexpr int kCommonWordEvidence = 2;
+    constexpr int kCommonWordsPer = 5;
+
+    // How many of a text's words are common words of each language of kCommonWords.
+    struct CommonWordCounts {
+        std::array<int, kCommonWords.size()> counts {};
+        int words = 0;
+    };
 
     CommonWordCounts CountCommonWords(const std::vector<std::string>& words)
     {
-        CommonWordCounts counts {};
+        CommonWordCounts counts;
+        counts.words = static_cast<int>(words.size());
         const auto& languages = CommonWordLanguages();
         for (const std::string& word : words) {
             const auto found = languages.find(word);
             if (found == languages.end())
                 continue;
-            for (std::size_t index = 0; index < counts.size(); ++index)
-                counts[index] += (found->second >> index) & 1U;
+            for (std::size_t index = 0; index < counts.counts.size(); ++index)
+                counts.counts[index] += (found->second >> index) & 1U;
         }
         return counts;
     }
 
-    // The most common words of one of the languages the text holds.
-    int MostCommonWords(const Languages& languages, const CommonWordCounts& counts)
+    // How much the text's common words are those of one of the languages, from 0 to 1.
+    double CommonWordShare(const Languages& languages, const CommonWordCounts& counts)
     {
         int most = 0;
         for (std::size_t index = 0; index < kCommonWords.size(); ++index) {
             if (std::find(languages.begin(), languages.end(), kCommonWords[index].language)
                 != languages.end())
-                most = std::max(most, counts[index]);
+                most = std::max(most, counts.counts[index]);
         }
-        return most;
+        const int needed = std::max(kCommonWordEvidence, counts.words / kCommonWordsPer);
+        return std::min(1.0, static_cast<double>(most) / needed);
     }
 
     // A sample's words of two ASCII letters or more that stand alone (not beside a byte above
@@ -308,11 +320,9 @@ namespace {
     constexpr double kVoteWeight = 0.3;
     constexpr double kLanguageWeight = 0.05;
     // An 8-bit code page one of whose languages the text's common ASCII words are in gains up to
-    // this much, fully from kCommonWordEvidence such words on: enough to decide between readings
-    // whose letters above 0x7F are alike plausible (Italian "può" or Latvian "puņ", beside "il"
-    // and "di"), not to prefer an implausible one.
+    // this much: enough to decide between readings whose letters above 0x7F are alike plausible
+    // (Italian "può" or Latvian "puņ", beside "il" and "di"), not to prefer an implausible one.
     constexpr double kCommonWordWeight = 0.1;
-    constexpr double kCommonWordEvidence = 2;
     // A reading that breaks the usual shape of its script's text (Korean without spaces between
     // words, Chinese with them, Japanese without kana) counts this much of its plausibility.
     constexpr double kShapePenalty = 0.6;
@@ -520,6 +530,40 @@ namespace {
 
     bool IsAsciiLetter(char16_t unit) { return (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z'; }
 
+    // How many lead bytes a double-byte reading's characters have, against how many characters.
+    // An alphabet written in UTF-8 has a lead byte or two for all its letters (Cyrillic's D0 and
+    // D1, Hebrew's D7), which a double-byte code page reads as characters of a row or two, while
+    // text in that code page spreads its characters over many rows: a reading of many different
+    // characters from a few rows is an alphabet's UTF-8, not the code page's text. (A character
+    // repeated thousands of times is one character, from one row.)
+    class LeadVariety {
+    public:
+        void Add(std::string_view bytes, UChar32 character)
+        {
+            if (bytes.size() < 2)
+                return;
+            const auto lead = static_cast<unsigned char>(bytes[0]);
+            if (!leads.test(lead)) {
+                leads.set(lead);
+                ++leadCount;
+            }
+            if (characterCount < kManyCharacters
+                && std::find(characters.begin(), characters.begin() + characterCount, character)
+                    == characters.begin() + characterCount)
+                characters[characterCount++] = character;
+        }
+
+        bool FewLeads() const { return characterCount >= kManyCharacters && leadCount <= kFewLeads; }
+
+    private:
+        static constexpr int kManyCharacters = 12;
+        static constexpr int kFewLeads = 3;
+        std::bitset<256> leads;
+        int leadCount = 0;
+        std::array<UChar32, kManyCharacters> characters {};
+        int characterCount = 0;
+    };
+
     // How plausible a reading in a double-byte code page is: the share of its multi-byte
     // characters that are common ones, raised by kCommonPairsWeight, and lowered where the text
     // lacks its script's shape. A character beside an ASCII letter is not counted common: CJK
@@ -538,6 +582,7 @@ namespace {
         int sinceMultiByte = -1; // ASCII characters since the last multi-byte one; -1: none yet
         bool spaceSince = false;
         bool onlyBreaksSince = false;
+        LeadVariety variety;
         const auto length = static_cast<int32_t>(reading.text.size());
         for (int32_t index = 0; index < length;) {
             const int32_t start = index;
@@ -557,6 +602,7 @@ namespace {
                 continue;
             }
             ++multiByte;
+            variety.Add(bytes, character);
             const bool besideLetter = (start > 0 && IsAsciiLetter(reading.text[start - 1]))
                 || (index < length && IsAsciiLetter(reading.text[index]));
             common += IsCommon(family, bytes) && !besideLetter ? 1 : 0;
@@ -578,6 +624,8 @@ namespace {
         if (family == Family::Korean ? unspaced : spaced)
             plausibility *= kShapePenalty;
         if ((family == Family::ShiftJis || family == Family::EucJp) && multiByte >= 6 && kana == 0)
+            plausibility *= kShapePenalty;
+        if (variety.FewLeads())
             plausibility *= kShapePenalty;
         return plausibility;
     }
@@ -956,8 +1004,9 @@ namespace {
         bool preferred = false;
         // An 8-bit reading's letters above 0x7F in words of two letters or more, once weighed.
         int letterEvidence = 0;
-        // The text's common words of one of the code page's languages (8-bit code pages only).
-        int commonWords = 0;
+        // How much the text's common words are those of one of the code page's languages, from 0
+        // to 1 (8-bit code pages only).
+        double commonWordShare = 0;
     };
 
     // How much the detector's vote for a fit counts. A detector tells short Latin texts poorly
@@ -979,7 +1028,7 @@ namespace {
     {
         return kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
             + (fit.preferred ? kLanguageWeight : 0.0)
-            + kCommonWordWeight * std::min(1.0, fit.commonWords / kCommonWordEvidence)
+            + kCommonWordWeight * fit.commonWordShare
             - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
     }
 
@@ -1108,7 +1157,7 @@ namespace {
         for (Fit& fit : fits) {
             fit.preferred = IsPreferred(*fit.candidate, preferred);
             if (fit.candidate->family == Family::SingleByte)
-                fit.commonWords = MostCommonWords(fit.candidate->languages, commonWords);
+                fit.commonWordShare = CommonWordShare(fit.candidate->languages, commonWords);
         }
         WeighReadings(fits, sample, margin);
         // Asking the detector costs about as much as weighing the readings; where one reading
