@@ -796,7 +796,7 @@ namespace {
     // A letter of one of a code page's languages but not of the language its text is read as
     // counts this much of a letter of that language: text in one language may quote a name in
     // another, while a reading that mixes the letters of several is mostly another code page's.
-    constexpr double kOtherLanguageLetter = 0.5;
+    constexpr double kOtherLanguageLetter = 0.25;
 
     // The Latin letters above 0x7F of a reading's words, each with the plausibility of its words.
     class LatinLetters {
