@@ -34,6 +34,12 @@ const QString kChineseSentence = u"今天天气很好，我们一起去公园散
 const QString kTaiwaneseSentence = u"今天天氣很好，我們一起去公園散步，看看花開了沒有。"_s;
 const QString kJapaneseSentence = u"今日はとても良い天気なので、公園へ散歩に行きましょう。"_s;
 const QString kKoreanSentence = u"오늘은 날씨가 아주 좋아서 공원에 산책하러 갑니다."_s;
+// A kilobyte of text in languages whose code pages close ones read as other letters.
+const QString kUkrainianText = u"Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали "
+                               "пісні про Київ. Наступного ранку ми поїхали до бабусі в село. "_s
+                                   .repeated(7);
+const QString kLithuanianText = u"Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė "
+                                "namuose ir gėrė arbatą su medumi. "_s.repeated(12);
 
 QByteArray Encoded(const char* codePage, const QString& text)
 {
@@ -120,6 +126,8 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
     told("en_US.UTF-8", "Big5", "Big5", kTaiwaneseSentence);
     told("en_US.UTF-8", "Shift_JIS", "Shift_JIS", kJapaneseSentence);
     told("en_US.UTF-8", "EUC-KR", "EUC-KR", kKoreanSentence);
+    told("en_US.UTF-8", "KOI8-U", "KOI8-U", kUkrainianText);
+    told("en_US.UTF-8", "windows-1257", "windows-1257", kLithuanianText);
     told("C.UTF-8", "GBK", "GB18030", kChineseSentence);
     told("C.UTF-8", "Big5", "Big5", kTaiwaneseSentence);
     told("de_DE.UTF-8", "Shift_JIS", "Shift_JIS", kJapaneseSentence);
