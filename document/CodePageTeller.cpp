@@ -481,11 +481,75 @@ namespace {
         return reading;
     }
 
+    // What an 8-bit code page reads each byte above 0x7F as; kUnread where it reads none. Every
+    // byte of such a code page is read on its own, so a table read once from ICU reads a sample
+    // as ICU does, for a fraction of the cost: every file a join checks may be read in all of
+    // them.
+    constexpr char16_t kUnread = 0xFFFF;
+    using ByteTable = std::array<char16_t, 128>;
+
+    ByteTable ReadByteTable(UConverter* converter)
+    {
+        ByteTable table;
+        for (std::size_t index = 0; index < table.size(); ++index) {
+            const char byte = static_cast<char>(0x80 + index);
+            const std::optional<Reading> reading
+                = ReadWith(converter, false, std::string_view(&byte, 1));
+            table[index] = reading && reading->text.size() == 1
+                    && !(reading->faults > 0 && reading->text[0] == 0xFFFD)
+                ? reading->text[0]
+                : kUnread;
+        }
+        return table;
+    }
+
+    // The candidate's table, read once per thread; null when ICU cannot open its code page.
+    const ByteTable* CachedByteTable(std::size_t candidateIndex)
+    {
+        struct Cache {
+            std::array<std::optional<ByteTable>, kCandidates.size()> tables;
+            std::array<bool, kCandidates.size()> tried {};
+        };
+        thread_local Cache cache;
+        if (!cache.tried[candidateIndex]) {
+            cache.tried[candidateIndex] = true;
+            if (UConverter* const converter = CachedConverter(candidateIndex))
+                cache.tables[candidateIndex] = ReadByteTable(converter);
+        }
+        const std::optional<ByteTable>& table = cache.tables[candidateIndex];
+        return table ? &*table : nullptr;
+    }
+
+    // Reads the sample with an 8-bit code page's table, as ReadWith reads it with its converter.
+    Reading ReadWithTable(const ByteTable& table, std::string_view sample)
+    {
+        Reading reading;
+        reading.text.resize(sample.size());
+        for (std::size_t index = 0; index < sample.size(); ++index) {
+            const auto byte = static_cast<unsigned char>(sample[index]);
+            if (byte < 0x80) {
+                reading.text[index] = byte;
+                continue;
+            }
+            const char16_t character = table[byte - 0x80];
+            ++reading.nonAscii;
+            if (character == kUnread || IsNotText(character))
+                ++reading.faults;
+            reading.text[index] = character == kUnread ? char16_t { 0xFFFD } : character;
+        }
+        return reading;
+    }
+
     // Reads the sample in the candidate's code page.
     std::optional<Reading> Read(std::size_t candidateIndex, std::string_view sample)
     {
-        return ReadWith(CachedConverter(candidateIndex),
-            kCandidates[candidateIndex].family != Family::SingleByte, sample);
+        if (kCandidates[candidateIndex].family == Family::SingleByte) {
+            const ByteTable* const table = CachedByteTable(candidateIndex);
+            if (!table)
+                return std::nullopt;
+            return ReadWithTable(*table, sample);
+        }
+        return ReadWith(CachedConverter(candidateIndex), true, sample);
     }
 
     bool InRange(unsigned char byte, unsigned char first, unsigned char last)
@@ -1356,7 +1420,10 @@ namespace {
     // candidate out, for the cost of reading the part.
     bool MayReadWell(std::size_t candidateIndex, std::string_view part, int mostNonAscii)
     {
-        const std::optional<Reading> reading = ReadWith(CachedConverter(candidateIndex), false, part);
+        const std::optional<Reading> reading
+            = kCandidates[candidateIndex].family == Family::SingleByte
+            ? Read(candidateIndex, part)
+            : ReadWith(CachedConverter(candidateIndex), false, part);
         if (!reading)
             return true;
         if (reading->faults > kFaultTolerance * mostNonAscii)
