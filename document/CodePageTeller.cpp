@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "CodePageConverter.h"
 #include "FileReading.h"
+#include "Languages.h"
 #include "TextError.h"
 
 #include <uchardet/uchardet.h>
@@ -16,15 +17,14 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <array>
 #include <bitset>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <tuple>
-#include <unordered_map>
 #include <type_traits>
 
 namespace plenmor {
@@ -43,8 +43,8 @@ namespace {
 
     using Languages = std::array<std::string_view, 24>;
 
-    constexpr Languages kWestern { "en", "fr", "de", "es", "it", "pt", "nl", "da", "sv", "nb",
-        "nn", "no", "fi", "is", "ca", "eu", "gl", "ga", "cy", "af", "et" };
+    constexpr Languages kWestern { "en", "fr", "de", "es", "it", "pt", "nl", "da", "sv", "nb", "nn",
+        "no", "fi", "is", "ca", "eu", "gl", "ga", "cy", "af", "et" };
     constexpr Languages kCentral { "cs", "pl", "hu", "sk", "sl", "hr", "bs", "ro", "sq", "de" };
     constexpr Languages kCyrillic { "ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "mn", "tg",
         "tt" };
@@ -52,7 +52,7 @@ namespace {
 
     // A legacy code page the teller can tell. `votedAs` are the names under which a detector
     // names it; `languages` are the languages it is found for, as "zh" or with a territory,
-    // "zh_TW", which wins over the bare language. Their alphabets (LatinAlphabet) say which
+    // "zh_TW", which wins over the bare language. Their alphabets (latin::Alphabet) say which
     // Latin letters its reading of a text may plausibly hold.
     struct Candidate {
         std::string_view name; // as CodePage::FromName takes it, and ICU opens it
@@ -96,223 +96,6 @@ namespace {
         { "windows-1258", Family::SingleByte, { "windows-1258" }, { "vi" } },
     } };
 
-    // The letters above 0x7F of a language written in the Latin script, in small letters (and the
-    // combining tone marks of Vietnamese). A reading in an 8-bit code page whose Latin letters are
-    // not those of one of its languages is another code page's text: Lithuanian "šž" in
-    // windows-1257 read in windows-1252 as "ðþ", Italian "è" read in windows-1250 as "č" beside
-    // Slovak "ŕ". (Romanian's ș and ț are the bytes of ş and ţ in windows-1250 and ISO-8859-2.)
-    struct Alphabet {
-        std::string_view language;
-        std::u16string_view letters;
-    };
-
-    constexpr std::array<Alphabet, 40> kAlphabets { {
-        { "fr", u"àâæçéèêëîïôœùûüÿ" },
-        { "de", u"äöüßé" },
-        { "es", u"áéíñóúü" },
-        { "it", u"àèéìíîòóùú" },
-        { "pt", u"áâãàçéêíóôõú" },
-        { "nl", u"áéèëïóöü" },
-        { "da", u"æøåé" },
-        { "sv", u"åäöé" },
-        { "nb", u"æøåéèóòô" },
-        { "nn", u"æøåéèóòô" },
-        { "no", u"æøåéèóòô" },
-        { "fi", u"äöåšž" },
-        { "is", u"áðéíóúýþæö" },
-        { "ca", u"àçéèíïòóúü" },
-        { "eu", u"ñü" },
-        { "gl", u"áéíñóúü" },
-        { "ga", u"áéíóú" },
-        { "cy", u"âêîôûŵŷäëïöüàèìòùáéíóú" },
-        { "af", u"êëéèîïôöûüáíóú" },
-        { "en", u"éèçïñöüàâê" },
-        { "et", u"äöõüšž" },
-        { "cs", u"áčďéěíňóřšťúůýž" },
-        { "pl", u"ąćęłńóśźż" },
-        { "hu", u"áéíóöőúüű" },
-        { "sk", u"áäčďéíĺľňóôŕšťúýž" },
-        { "sl", u"čšžćđ" },
-        { "hr", u"čćđšž" },
-        { "bs", u"čćđšž" },
-        { "ro", u"ăâîșțşţ" },
-        { "sq", u"çë" },
-        { "lt", u"ąčęėįšųūž" },
-        { "lv", u"āčēģīķļņšūžōŗ" },
-        { "tr", u"çğıöşüâîû" },
-        { "az", u"çğıöşü" },
-        { "vi", u"àáâãèéêìíòóôõùúýăđĩũơư\u0300\u0301\u0303\u0309\u0323" },
-    } };
-
-    // The Latin letters of a language above 0x7F; none for a language not written in it, or
-    // not known, whose readings take any letter.
-    std::optional<std::u16string_view> LatinAlphabet(std::string_view language)
-    {
-        for (const Alphabet& alphabet : kAlphabets) {
-            if (alphabet.language == language)
-                return alphabet.letters;
-        }
-        return std::nullopt;
-    }
-
-    // The most common short words of languages written in the Latin script, as far as they are
-    // plain ASCII: they are alike in every code page's reading, and say which language a text is
-    // in where a letter or two above 0x7F do not (Italian "il", "di" beside "città", which
-    // windows-1257 reads as Lithuanian "cittą").
-    struct CommonWords {
-        std::string_view language;
-        std::array<std::string_view, 16> words;
-    };
-
-    constexpr std::array<CommonWords, 32> kCommonWords { {
-        { "en", { "the", "and", "of", "to", "is", "in", "for", "not", "with", "this", "be", "are",
-                    "can", "you", "from", "or" } },
-        { "fr", { "le", "la", "les", "de", "des", "du", "et", "un", "une", "est", "pas", "dans",
-                    "pour", "sur", "ne", "au" } },
-        { "de", { "der", "die", "das", "und", "ist", "nicht", "ein", "eine", "mit", "von", "zu",
-                    "den", "auf", "im", "kann", "wird" } },
-        { "es", { "el", "la", "los", "las", "de", "del", "que", "en", "un", "una", "no", "para",
-                    "por", "con", "es", "se" } },
-        { "it", { "il", "lo", "la", "gli", "le", "di", "del", "della", "che", "un", "una", "non",
-                    "per", "con", "da", "sono" } },
-        { "pt", { "os", "as", "de", "do", "da", "dos", "das", "que", "um", "uma", "para", "com",
-                    "em", "no", "na", "ser" } },
-        { "nl", { "de", "het", "een", "en", "van", "is", "niet", "op", "te", "met", "voor", "dat",
-                    "die", "kan", "worden", "wordt" } },
-        { "da", { "og", "at", "er", "en", "et", "det", "den", "til", "af", "ikke", "med", "for",
-                    "kan", "som", "har", "eller" } },
-        { "sv", { "och", "att", "det", "som", "en", "ett", "av", "inte", "med", "kan", "den",
-                    "har", "till", "eller", "om", "var" } },
-        { "nb", { "og", "er", "det", "en", "et", "som", "til", "av", "ikke", "med", "for", "kan",
-                    "den", "har", "eller", "om" } },
-        { "nn", { "og", "er", "det", "ein", "eit", "som", "til", "av", "ikkje", "med", "for",
-                    "kan", "den", "har", "eller", "om" } },
-        { "no", { "og", "er", "det", "en", "et", "som", "til", "av", "ikke", "med", "for", "kan",
-                    "den", "har", "eller", "om" } },
-        { "fi", { "ja", "on", "ei", "se", "tai", "kun", "jos", "voi", "ole", "mutta", "tiedosto",
-                    "ovat", "sen", "kuin", "nyt", "mukaan" } },
-        { "ca", { "el", "la", "els", "les", "de", "del", "que", "un", "una", "no", "per", "amb",
-                    "es", "en", "al", "dels" } },
-        { "et", { "ja", "on", "ei", "see", "et", "kui", "siis", "mis", "ole", "faili", "saa",
-                    "oma", "ka", "nii", "seda", "kas" } },
-        { "cs", { "je", "se", "na", "ve", "to", "do", "pro", "ne", "jako", "nebo", "soubor",
-                    "jsou", "byl", "lze", "nelze", "od" } },
-        { "sk", { "je", "sa", "na", "vo", "to", "do", "pre", "nie", "ako", "alebo", "subor",
-                    "som", "bol", "od", "pri", "ho" } },
-        { "pl", { "na", "nie", "jest", "do", "to", "jak", "lub", "dla", "po", "ze", "od", "plik",
-                    "sa", "za", "przez", "ten" } },
-        { "hu", { "az", "nem", "egy", "hogy", "is", "van", "meg", "ez", "csak", "nincs", "fel",
-                    "ki", "be", "le", "vagy", "mint" } },
-        { "sl", { "in", "je", "se", "na", "za", "da", "ne", "ki", "so", "ali", "ni", "datoteke",
-                    "datoteka", "po", "pri", "lahko" } },
-        { "hr", { "je", "na", "se", "za", "da", "ne", "od", "su", "ili", "nije", "datoteka",
-                    "datoteke", "po", "iz", "biti", "kao" } },
-        { "bs", { "je", "na", "se", "za", "da", "ne", "od", "su", "ili", "nije", "datoteka",
-                    "datoteke", "po", "iz", "biti", "kao" } },
-        { "ro", { "de", "la", "nu", "un", "cu", "pe", "pentru", "este", "sau", "ca", "mai",
-                    "fi", "din", "se", "poate", "sunt" } },
-        { "sq", { "dhe", "nuk", "me", "se", "nga", "ka", "si", "do", "jo", "ky", "kjo", "ose",
-                    "jane", "mund", "pa", "skedari" } },
-        { "lt", { "ir", "yra", "kad", "su", "ne", "tai", "bet", "arba", "kaip", "jei", "nepavyko",
-                    "buvo", "jis", "kas", "nuo", "failo" } },
-        { "lv", { "un", "ir", "ar", "uz", "par", "vai", "ka", "no", "nav", "lai", "kas", "var",
-                    "failu", "faila", "tiek", "nevar" } },
-        { "tr", { "ve", "bir", "bu", "da", "de", "ile", "olarak", "gibi", "daha", "ne", "veya",
-                    "dosya", "ya", "olan", "kadar", "en" } },
-        { "az", { "bir", "bu", "da", "ile", "ki", "ya", "fayl", "olan", "kimi", "daha", "ne",
-                    "var", "yox", "deyil", "olaraq", "her" } },
-        { "is", { "og", "er", "ekki", "til", "sem", "en", "um", "eru", "var", "hann", "hefur",
-                    "eftir", "skal", "inn", "upp", "ef" } },
-        { "eu", { "eta", "da", "ez", "ezin", "du", "bat", "dira", "edo", "izan", "fitxategia",
-                    "ere", "dago", "baina", "hau", "honen", "zen" } },
-        { "gl", { "o", "os", "de", "do", "da", "que", "un", "unha", "non", "para", "con", "en",
-                    "no", "na", "se", "ficheiro" } },
-        { "af", { "die", "en", "van", "is", "nie", "in", "om", "te", "met", "vir", "op", "kan",
-                    "word", "dit", "het", "dat" } },
-    } };
-
-    // Which languages each common word is one of: bit i for kCommonWords[i].
-    const std::unordered_map<std::string_view, std::uint32_t>& CommonWordLanguages()
-    {
-        static const auto languages = [] {
-            std::unordered_map<std::string_view, std::uint32_t> map;
-            for (std::size_t index = 0; index < kCommonWords.size(); ++index) {
-                for (const std::string_view word : kCommonWords[index].words)
-                    map[word] |= 1U << index;
-            }
-            return map;
-        }();
-        return languages;
-    }
-
-    // A language's common words count fully where at least kCommonWordEvidence of a text's
-    // words, and one in kCommonWordsPer, are its: running text in a language has many more,
-    // while a word shared with another language ("un" is Latvian too) is one among many.
-    constexpr int kCommonWordEvidence = 2;
-    constexpr int kCommonWordsPer = 5;
-
-    // How many of a text's words are common words of each language of kCommonWords.
-    struct CommonWordCounts {
-        std::array<int, kCommonWords.size()> counts {};
-        int words = 0;
-    };
-
-    CommonWordCounts CountCommonWords(const std::vector<std::string>& words)
-    {
-        CommonWordCounts counts;
-        counts.words = static_cast<int>(words.size());
-        const auto& languages = CommonWordLanguages();
-        for (const std::string& word : words) {
-            const auto found = languages.find(word);
-            if (found == languages.end())
-                continue;
-            for (std::size_t index = 0; index < counts.counts.size(); ++index)
-                counts.counts[index] += (found->second >> index) & 1U;
-        }
-        return counts;
-    }
-
-    // How much the text's common words are those of one of the languages, from 0 to 1.
-    double CommonWordShare(const Languages& languages, const CommonWordCounts& counts)
-    {
-        int most = 0;
-        for (std::size_t index = 0; index < kCommonWords.size(); ++index) {
-            if (std::find(languages.begin(), languages.end(), kCommonWords[index].language)
-                != languages.end())
-                most = std::max(most, counts.counts[index]);
-        }
-        const int needed = std::max(kCommonWordEvidence, counts.words / kCommonWordsPer);
-        return std::min(1.0, static_cast<double>(most) / needed);
-    }
-
-    // A sample's words of two ASCII letters or more that stand alone (not beside a byte above
-    // 0x7F, which may be a letter of the word), in small letters: the words every reading shares.
-    std::vector<std::string> AsciiWords(std::string_view sample)
-    {
-        std::vector<std::string> words;
-        std::size_t index = 0;
-        while (index < sample.size()) {
-            const auto isLetter
-                = [](char byte) { return std::isalpha(static_cast<unsigned char>(byte)) != 0; };
-            if (!isLetter(sample[index])) {
-                ++index;
-                continue;
-            }
-            const std::size_t start = index;
-            while (index < sample.size() && isLetter(sample[index]))
-                ++index;
-            const bool besideHigh = (start > 0 && static_cast<unsigned char>(sample[start - 1]) >= 0x80)
-                || (index < sample.size() && static_cast<unsigned char>(sample[index]) >= 0x80);
-            if (index - start >= 2 && !besideHigh) {
-                std::string word(sample.substr(start, index - start));
-                for (char& byte : word)
-                    byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-                words.push_back(std::move(word));
-            }
-        }
-        return words;
-    }
-
     // How much a detector's confidence of 100 (uchardet's answer) adds to a code page's
     // plausibility (0 to 1), and how much the preferred language adds: enough to decide between
     // code pages whose readings are about equally plausible, never enough to prefer an implausible
@@ -323,6 +106,25 @@ namespace {
     // this much: enough to decide between readings whose letters above 0x7F are alike plausible
     // (Italian "può" or Latvian "puņ", beside "il" and "di"), not to prefer an implausible one.
     constexpr double kCommonWordWeight = 0.1;
+    // A language's common words count fully where at least kCommonWordEvidence of a text's
+    // words, and one in kCommonWordsPer, are its: running text in a language has many more,
+    // while a word shared with another language ("un" is Latvian too) is one among many.
+    constexpr int kCommonWordEvidence = 2;
+    constexpr int kCommonWordsPer = 5;
+
+    // How much a text's common words are those of one of the languages, from 0 to 1.
+    double CommonWordShare(const Languages& languages, const latin::CommonWordCounts& counts)
+    {
+        int most = 0;
+        for (const std::string_view language : languages) {
+            if (language.empty())
+                break;
+            most = std::max(most, counts.Of(language));
+        }
+        const int needed = std::max(kCommonWordEvidence, counts.Words() / kCommonWordsPer);
+        return std::min(1.0, static_cast<double>(most) / needed);
+    }
+
     // A reading that breaks the usual shape of its script's text (Korean without spaces between
     // words, Chinese with them, Japanese without kana) counts this much of its plausibility.
     constexpr double kShapePenalty = 0.6;
@@ -422,8 +224,8 @@ namespace {
     UConverter* CachedConverterNamed(const std::string& name)
     {
         thread_local std::vector<std::pair<std::string, Converter>> cache;
-        auto found = std::find_if(cache.begin(), cache.end(),
-            [&name](const auto& entry) { return entry.first == name; });
+        auto found = std::find_if(
+            cache.begin(), cache.end(), [&name](const auto& entry) { return entry.first == name; });
         if (found == cache.end()) {
             UErrorCode status = U_ZERO_ERROR;
             Converter converter(ucnv_open(name.c_str(), &status));
@@ -441,7 +243,8 @@ namespace {
     // Reads the sample with the converter. A character cut off by the sample's end is left out:
     // the sample may end inside one. Where each character begins is kept only when asked for, by
     // the scoring of double-byte code pages, which looks at the bytes.
-    std::optional<Reading> ReadWith(UConverter* converter, bool wantOffsets, std::string_view sample)
+    std::optional<Reading> ReadWith(
+        UConverter* converter, bool wantOffsets, std::string_view sample)
     {
         if (!converter)
             return std::nullopt;
@@ -617,7 +420,10 @@ namespace {
                 characters[characterCount++] = character;
         }
 
-        bool FewLeads() const { return characterCount >= kManyCharacters && leadCount <= kFewLeads; }
+        bool FewLeads() const
+        {
+            return characterCount >= kManyCharacters && leadCount <= kFewLeads;
+        }
 
     private:
         static constexpr int kManyCharacters = 12;
@@ -886,7 +692,7 @@ namespace {
             for (const std::string_view language : languages) {
                 if (language.empty())
                     break;
-                const std::optional<std::u16string_view> alphabet = LatinAlphabet(language);
+                const std::optional<std::u16string_view> alphabet = latin::Alphabet(language);
                 if (!alphabet)
                     return Total();
                 alphabets[count++] = *alphabet;
@@ -899,7 +705,8 @@ namespace {
                 if (holding == 0)
                     continue;
                 for (std::size_t index = 0; index < count; ++index)
-                    plausible[index] += (holding >> index & 1) ? weight : kOtherLanguageLetter * weight;
+                    plausible[index]
+                        += (holding >> index & 1) ? weight : kOtherLanguageLetter * weight;
             }
             return count == 0 ? 0 : *std::max_element(plausible.begin(), plausible.begin() + count);
         }
@@ -1091,8 +898,7 @@ namespace {
     double ScoreWithout(const Fit& fit, const std::vector<detail::Vote>& votes)
     {
         return kVoteWeight * VoteFor(*fit.candidate, votes) / 100.0
-            + (fit.preferred ? kLanguageWeight : 0.0)
-            + kCommonWordWeight * fit.commonWordShare
+            + (fit.preferred ? kLanguageWeight : 0.0) + kCommonWordWeight * fit.commonWordShare
             - kFaultWeight * fit.reading.faults / std::max(1, fit.reading.nonAscii);
     }
 
@@ -1217,7 +1023,7 @@ namespace {
         }
         if (fits.empty())
             return { "windows-1252", -std::numeric_limits<double>::infinity() };
-        const CommonWordCounts commonWords = CountCommonWords(AsciiWords(sample));
+        const latin::CommonWordCounts commonWords(sample);
         for (Fit& fit : fits) {
             fit.preferred = IsPreferred(*fit.candidate, preferred);
             if (fit.candidate->family == Family::SingleByte)
@@ -1363,8 +1169,8 @@ namespace {
         const Rule rule = RuleOf(codePage);
         const std::optional<Family> family = rule.family;
         const std::string converterName = ConverterName(codePage);
-        std::optional<Reading> reading = ReadWith(CachedConverterNamed(converterName),
-            family != Family::SingleByte, sample);
+        std::optional<Reading> reading
+            = ReadWith(CachedConverterNamed(converterName), family != Family::SingleByte, sample);
         if (!reading)
             return std::nullopt;
         Judgement judged { std::move(*reading) };
@@ -1544,14 +1350,15 @@ ToldGuess CodePageTelling::TellWithin(std::string_view preferredLanguage, double
     case TextKind::NotUtf8:
         break;
     }
-    const LegacyTold legacy = TellLegacyScored(sample, preferredLanguage,
-        [this]() { return detail::DetectorVotes(sample); }, margin);
+    const LegacyTold legacy = TellLegacyScored(
+        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); }, margin);
     return { { ToldCodePage::Kind::Legacy, std::string(legacy.name) },
         std::string(legacy.runnerUp) };
 }
 
 // Valid UTF-8 is no proof for a short text: its reading is weighed against the legacy ones.
-ToldGuess CodePageTelling::ShortUtf8OrLegacy(std::string_view preferredLanguage, double margin) const
+ToldGuess CodePageTelling::ShortUtf8OrLegacy(
+    std::string_view preferredLanguage, double margin) const
 {
     const ToldCodePage utf8Told { ToldCodePage::Kind::Utf8, "UTF-8" };
     const std::optional<Judgement> asUtf8 = JudgeUtf8(sample);
@@ -1559,8 +1366,8 @@ ToldGuess CodePageTelling::ShortUtf8OrLegacy(std::string_view preferredLanguage,
         return { utf8Told };
     const double utf8Score = asUtf8->plausibility * (1 + kCommonPairsWeight)
         + kUtf8ValidWeight * std::min(asUtf8->evidence, kUtf8ValidCap);
-    const LegacyTold legacy = TellLegacyScored(sample, preferredLanguage,
-        [this]() { return detail::DetectorVotes(sample); }, margin);
+    const LegacyTold legacy = TellLegacyScored(
+        sample, preferredLanguage, [this]() { return detail::DetectorVotes(sample); }, margin);
     if (legacy.score > utf8Score) {
         return { { ToldCodePage::Kind::Legacy, std::string(legacy.name) },
             utf8Score >= legacy.score - margin ? "UTF-8" : std::string(legacy.runnerUp) };
@@ -1592,12 +1399,10 @@ std::optional<ToldCodePage> CodePageTelling::ToldSurely(std::string_view preferr
 ToldGuess CodePageTelling::Guess(std::string_view preferredLanguage) const
 {
     ToldGuess guess = TellWithin(preferredLanguage, kCloseCall);
-    if (guess.told.kind == ToldCodePage::Kind::Ascii || !guess.orElse.empty()
-        || IsSure(guess.told))
+    if (guess.told.kind == ToldCodePage::Kind::Ascii || !guess.orElse.empty() || IsSure(guess.told))
         return guess;
     // Too little evidence to be sure: whatever reads the text next best is named.
-    const ToldGuess wide
-        = TellWithin(preferredLanguage, std::numeric_limits<double>::infinity());
+    const ToldGuess wide = TellWithin(preferredLanguage, std::numeric_limits<double>::infinity());
     if (wide.told == guess.told)
         guess.orElse = wide.orElse;
     return guess;

@@ -191,9 +191,9 @@ namespace {
         ucnv_setToUCallBack(
             converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         std::u16string text(bytes.size() * 2 + 2, u'\0');
-        const int32_t length = ucnv_toUChars(converter.get(), text.data(),
-            static_cast<int32_t>(text.size()), bytes.data(), static_cast<int32_t>(bytes.size()),
-            &status);
+        const int32_t length
+            = ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()),
+                bytes.data(), static_cast<int32_t>(bytes.size()), &status);
         if (U_FAILURE(status))
             return std::nullopt;
         text.resize(static_cast<std::size_t>(length));
@@ -266,11 +266,11 @@ namespace {
                 "Ayer por la tarde los niños jugaron en el jardín y escribieron una carta.",
                 "ISO-8859-1", "ISO-8859-1" },
             TellCase { "French in windows-1252 with a euro sign and an oe ligature",
-                "Le cœur de la ville coûte cher : un café à 3 € et un œuf à 2 €.",
-                "windows-1252", "windows-1252" },
+                "Le cœur de la ville coûte cher : un café à 3 € et un œuf à 2 €.", "windows-1252",
+                "windows-1252" },
             TellCase { "French in ISO-8859-15 with a euro sign and an oe ligature",
-                "Le cœur de la ville coûte cher : un café à 3 € et un œuf à 2 €.",
-                "ISO-8859-15", "ISO-8859-15" },
+                "Le cœur de la ville coûte cher : un café à 3 € et un œuf à 2 €.", "ISO-8859-15",
+                "ISO-8859-15" },
             TellCase { "Icelandic in ISO-8859-1, by its ð þ",
                 "Í gær fórum við í þjóðgarðinn og sáum þar fallega fossa og há fjöll.",
                 "ISO-8859-1", "ISO-8859-1" },
@@ -282,29 +282,27 @@ namespace {
                 "Χθες το απόγευμα τα παιδιά έπαιξαν στον κήπο και έγραψαν ένα γράμμα.",
                 "ISO-8859-7", "ISO-8859-7" },
             TellCase { "Hebrew in windows-1255",
-                "אתמול אחר הצהריים הילדים שיחקו בגינה וכתבו מכתב ארוך לסבא ולסבתא.",
-                "windows-1255", "windows-1255" },
+                "אתמול אחר הצהריים הילדים שיחקו בגינה וכתבו מכתב ארוך לסבא ולסבתא.", "windows-1255",
+                "windows-1255" },
             TellCase { "Arabic in windows-1256",
-                "لعب الأطفال أمس في الحديقة وكتبوا رسالة طويلة إلى جدهم وجدتهم.",
-                "windows-1256", "windows-1256" },
+                "لعب الأطفال أمس في الحديقة وكتبوا رسالة طويلة إلى جدهم وجدتهم.", "windows-1256",
+                "windows-1256" },
             // Short messages, as programs' translations are: a letter or two tells the page.
-            TellCase { "a short Lithuanian message in windows-1257",
-                "Nepavyko išsaugoti žymės: %s", "windows-1257", "windows-1257" },
+            TellCase { "a short Lithuanian message in windows-1257", "Nepavyko išsaugoti žymės: %s",
+                "windows-1257", "windows-1257" },
             TellCase { "a short Latvian message in windows-1257", "Saglabāt šo dokumentu?",
                 "windows-1257", "windows-1257" },
             TellCase { "a short Estonian message in ISO-8859-4", "Faili %s ei õnnestunud avada",
                 "ISO-8859-4", "ISO-8859-4" },
             TellCase { "a short Italian message in windows-1252",
-                "Impossibile aprire il file perché è già in uso", "windows-1252",
-                "windows-1252" },
+                "Impossibile aprire il file perché è già in uso", "windows-1252", "windows-1252" },
             TellCase { "a short Portuguese message in windows-1252",
                 "Não foi possível gravar o ficheiro %s", "windows-1252", "windows-1252" },
-            TellCase { "a short Ukrainian message in KOI8-U", "Не вдалося зберегти зміни у файлі %s",
-                "KOI8-U", "KOI8-U" },
+            TellCase { "a short Ukrainian message in KOI8-U",
+                "Не вдалося зберегти зміни у файлі %s", "KOI8-U", "KOI8-U" },
             TellCase { "a short Czech message in ISO-8859-2", "Soubor %s nelze uložit",
                 "ISO-8859-2", "ISO-8859-2" },
-            TellCase { "Thai in windows-874",
-                "เมื่อวานนี้เด็กๆ เล่นในสวนและเขียนจดหมายยาวถึงคุณปู่คุณย่า",
+            TellCase { "Thai in windows-874", "เมื่อวานนี้เด็กๆ เล่นในสวนและเขียนจดหมายยาวถึงคุณปู่คุณย่า",
                 "windows-874", "windows-874" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 

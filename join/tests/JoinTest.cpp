@@ -379,13 +379,15 @@ TEST_F(JoinFixture, DetectNamesTheRunnerUpWhereTheTextDoesNotSettleIt)
     Write("uk.txt",
         Repeated("\xB7\xA7 \xC2\xC1\xD4\xD8\xCB\xCF \xAD\xD2\xD5\xCE\xD4\xCF\xD7\xCE\xCF "
                  "\xD2\xC5\xCD\xCF\xCE\xD4\xD5\xD7\xC1\xD7 \xAD\xC1\xCE\xCF\xCB, \xC1 \xCD\xC9 "
-                 "\xA7\xCC\xC9 \xD7\xC9\xDB\xCE\xA6 \xCA \xD3\xD0\xA6\xD7\xC1\xCC\xC9 \xD0\xA6\xD3\xCE\xA6 "
+                 "\xA7\xCC\xC9 \xD7\xC9\xDB\xCE\xA6 \xCA \xD3\xD0\xA6\xD7\xC1\xCC\xC9 "
+                 "\xD0\xA6\xD3\xCE\xA6 "
                  "\xD0\xD2\xCF \xEB\xC9\xA7\xD7. ",
             14));
     // Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė namuose ir gėrė arbatą. in
     // windows-1257.
     Write("lt.txt",
-        Repeated("\xD0iandien \xFEiemos rytas buvo \xF0" "altas, tod\xEBl vaikai \xFE"
+        Repeated("\xD0iandien \xFEiemos rytas buvo \xF0"
+                 "altas, tod\xEBl vaikai \xFE"
                  "aid\xEB namuose ir g\xEBr\xEB arbat\xE0. ",
             14));
     Write("stray.txt", "tail\xFE");
@@ -401,8 +403,7 @@ TEST_F(JoinFixture, OwnTextAndThinEvidenceJoinWithoutWarnings)
 {
     std::vector<std::string> arguments { "--code-page", "GBK", "-o", "out.txt" };
     const std::vector<std::string> byteFiles { "x\x81\ny\r\n", "tail\xFE", "\x80\xFF\x81\r\n\x81",
-        "z7\x81", "\xA0\n", "\xC4\xBF\xC2\xBC", "\xD7\xA2", kGbkLine,
-        Repeated("\xDF\x40", 7000) };
+        "z7\x81", "\xA0\n", "\xC4\xBF\xC2\xBC", "\xD7\xA2", kGbkLine, Repeated("\xDF\x40", 7000) };
     for (std::size_t index = 0; index < byteFiles.size(); ++index) {
         Write("byte" + std::to_string(index), byteFiles[index]);
         arguments.push_back("byte" + std::to_string(index));
@@ -444,8 +445,7 @@ const CommandCase kAutoCases[] = {
     { "AutoWithUtf8First",
         { { "a", kUtf8Line + "\n" }, { "b", kGbkLine + "\n" }, { "c", "\xA0\n" } },
         { "--code-page=auto", "a", "b", "c" }, "zh_CN.GBK",
-        kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n",
-        OtherCodePageWarning("b", "GBK", "UTF-8") },
+        kUtf8Line + "\r\n" + kGbkLine + "\r\n\xA0\r\n", OtherCodePageWarning("b", "GBK", "UTF-8") },
     // A stray byte tells no code page surely: the first file that does decides.
     { "AutoSkipsAThinFirstFile", { { "a", "\xA0\n" }, { "b", kGbkLine + "\n" } },
         { "--code-page", "auto", "a", "b" }, "C", "\xA0\n\r\n" + kGbkLine },

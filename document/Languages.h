@@ -1,0 +1,36 @@
+// What the code page teller knows of the languages written in the Latin script: the letters above
+// 0x7F each one uses, and its most common short words, which are plain ASCII in most of them and
+// so read alike in every 8-bit code page.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace plenmor::latin {
+
+// The letters above 0x7F of a language written in the Latin script, in small letters (and the
+// combining tone marks of Vietnamese); none for a language not written in it, or not known.
+std::optional<std::u16string_view> Alphabet(std::string_view language);
+
+// How many of a text's words are common words of each language known.
+class CommonWordCounts {
+public:
+    // Counts the words of two ASCII letters or more that stand alone in the bytes (not beside a
+    // byte above 0x7F, which may be a letter of the word), in any case.
+    explicit CommonWordCounts(std::string_view bytes);
+
+    // How many of the words are common words of the language; 0 for a language not known.
+    int Of(std::string_view language) const;
+
+    // How many words were counted.
+    int Words() const { return words; }
+
+private:
+    static constexpr std::size_t kLanguages = 32;
+    std::array<int, kLanguages> counts;
+    int words = 0;
+};
+
+} // namespace plenmor::latin
