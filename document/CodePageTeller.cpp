@@ -668,6 +668,27 @@ namespace {
     // another, while a reading that mixes the letters of several is mostly another code page's.
     constexpr double kOtherLanguageLetter = 0.25;
 
+    // Cyrillic letters read in an 8-bit code page are weighed by their frequencies from this many
+    // on: Hebrew in windows-1255 read in windows-1251 is lower-case Cyrillic in words of a
+    // plausible shape, but with "ъ", "щ" and "ш" as frequent as "о", and no "ы", "ь" or "я".
+    // Fewer letters tell their language's frequencies too loosely (a Russian sentence of 40
+    // letters may measure 0.69).
+    constexpr int kLeastCyrillicLetters = 150;
+
+    // How much of its plausibility a reading of Cyrillic letters keeps, by how alike their
+    // frequencies are to a Cyrillic language's (cyrillic::Likeness): all of it from
+    // kCyrillicAlike on (text of a few hundred letters in any of them measures 0.84 or more,
+    // Hebrew read as Cyrillic mostly 0.5 to 0.7), none at kCyrillicUnlike or below, in
+    // proportion between.
+    constexpr double kCyrillicAlike = 0.8;
+    constexpr double kCyrillicUnlike = 0.5;
+
+    double CyrillicFrequencyFactor(double likeness)
+    {
+        return std::clamp(
+            (likeness - kCyrillicUnlike) / (kCyrillicAlike - kCyrillicUnlike), 0.0, 1.0);
+    }
+
     // The Latin letters above 0x7F of a reading's words, each with the plausibility of its words.
     class LatinLetters {
     public:
@@ -748,6 +769,8 @@ namespace {
         Word word;
         std::u16string wordLatin; // the word's Latin letters (and marks) above 0x7F
         LatinLetters latin;
+        cyrillic::LetterCounts cyrillicLetters {};
+        int cyrillicCount = 0;
         const auto endWord = [&]() {
             double wordPlausibility = word.Plausibility();
             if (letters == Letters::Unicode && word.letters == 1 && word.nonAscii == 1
@@ -779,6 +802,13 @@ namespace {
                 if (languages != nullptr && character <= 0xFFFF
                     && (script == USCRIPT_LATIN || script == USCRIPT_INHERITED))
                     wordLatin.push_back(static_cast<char16_t>(character));
+                if (letters == Letters::EightBit && script == USCRIPT_CYRILLIC) {
+                    const UChar32 small = u_tolower(character);
+                    if (small >= 0x430 && small <= 0x45F) {
+                        ++cyrillicLetters[static_cast<std::size_t>(small - 0x430)];
+                        ++cyrillicCount;
+                    }
+                }
                 continue;
             }
             const bool inWord = word.letters > 0;
@@ -793,8 +823,10 @@ namespace {
         if (nonAscii == 0)
             return {};
         plausible += languages != nullptr ? latin.Plausible(*languages) : latin.Total();
-        return { std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii)), evidence,
-            nonAscii - plausible };
+        double plausibility = std::max(0.0, 1 - kImplausibleWeight * (1 - plausible / nonAscii));
+        if (cyrillicCount >= kLeastCyrillicLetters)
+            plausibility *= CyrillicFrequencyFactor(cyrillic::Likeness(cyrillicLetters));
+        return { plausibility, evidence, nonAscii - plausible };
     }
 
     // How plausible a reading in an 8-bit code page is, from 0 to 1.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -239,3 +240,88 @@ int CommonWordCounts::Of(std::string_view language) const
 }
 
 } // namespace plenmor::latin
+
+namespace plenmor::cyrillic {
+
+namespace {
+
+    // A letter and how many times it is found in a thousand letters of the language's text,
+    // measured on translations of programs and manual pages.
+    struct Frequency {
+        char16_t letter;
+        int perThousand;
+    };
+    using Profile = std::array<Frequency, 34>;
+
+    constexpr std::array<Profile, 6> kProfiles { {
+        // Russian
+        { { { u'о', 98 }, { u'а', 89 }, { u'е', 85 }, { u'и', 74 }, { u'н', 69 }, { u'т', 64 },
+            { u'р', 52 }, { u'с', 51 }, { u'л', 42 }, { u'в', 40 }, { u'к', 36 }, { u'п', 32 },
+            { u'м', 30 }, { u'д', 30 }, { u'у', 22 }, { u'ы', 21 }, { u'я', 19 }, { u'з', 19 },
+            { u'ь', 18 }, { u'й', 16 }, { u'б', 16 }, { u'ч', 13 }, { u'г', 10 }, { u'ж', 9 },
+            { u'ф', 9 }, { u'х', 7 }, { u'ю', 7 }, { u'ц', 6 }, { u'ш', 5 }, { u'щ', 4 },
+            { u'э', 3 }, { u'ё', 2 } } },
+        // Ukrainian
+        { { { u'а', 92 }, { u'о', 89 }, { u'н', 77 }, { u'и', 67 }, { u'е', 52 }, { u'т', 52 },
+            { u'в', 51 }, { u'і', 51 }, { u'р', 49 }, { u'к', 41 }, { u'с', 38 }, { u'д', 37 },
+            { u'м', 37 }, { u'п', 36 }, { u'л', 34 }, { u'у', 32 }, { u'я', 25 }, { u'з', 25 },
+            { u'б', 14 }, { u'й', 13 }, { u'ь', 13 }, { u'ч', 12 }, { u'г', 11 }, { u'ф', 8 },
+            { u'ж', 7 }, { u'ц', 7 }, { u'х', 7 }, { u'є', 6 }, { u'ю', 6 }, { u'ш', 5 },
+            { u'щ', 4 }, { u'ї', 3 }, { u'ґ', 1 } } },
+        // Belarusian
+        { { { u'а', 170 }, { u'н', 76 }, { u'ы', 50 }, { u'р', 48 }, { u'с', 45 }, { u'к', 45 },
+            { u'е', 43 }, { u'і', 42 }, { u'л', 39 }, { u'т', 36 }, { u'я', 35 }, { u'д', 34 },
+            { u'м', 33 }, { u'в', 33 }, { u'п', 31 }, { u'у', 28 }, { u'о', 27 }, { u'з', 24 },
+            { u'ц', 24 }, { u'ь', 20 }, { u'б', 16 }, { u'э', 16 }, { u'г', 15 }, { u'ч', 15 },
+            { u'ў', 14 }, { u'й', 9 }, { u'ф', 7 }, { u'х', 6 }, { u'ш', 6 }, { u'ю', 5 },
+            { u'ж', 5 }, { u'ё', 1 } } },
+        // Bulgarian
+        { { { u'а', 128 }, { u'е', 102 }, { u'н', 88 }, { u'и', 86 }, { u'о', 72 }, { u'т', 61 },
+            { u'р', 58 }, { u'с', 44 }, { u'в', 40 }, { u'д', 36 }, { u'п', 34 }, { u'к', 34 },
+            { u'л', 33 }, { u'з', 31 }, { u'м', 27 }, { u'ъ', 17 }, { u'я', 15 }, { u'б', 15 },
+            { u'у', 14 }, { u'г', 12 }, { u'ч', 10 }, { u'ж', 8 }, { u'ц', 8 }, { u'й', 7 },
+            { u'ф', 7 }, { u'ш', 6 }, { u'х', 4 }, { u'щ', 3 }, { u'ю', 2 } } },
+        // Serbian
+        { { { u'а', 129 }, { u'е', 96 }, { u'и', 92 }, { u'о', 79 }, { u'н', 62 }, { u'р', 60 },
+            { u'т', 51 }, { u'с', 47 }, { u'у', 44 }, { u'к', 42 }, { u'п', 40 }, { u'д', 35 },
+            { u'в', 34 }, { u'м', 28 }, { u'ј', 25 }, { u'з', 25 }, { u'л', 21 }, { u'г', 15 },
+            { u'б', 14 }, { u'ц', 11 }, { u'њ', 9 }, { u'ч', 9 }, { u'ш', 8 }, { u'ж', 6 },
+            { u'љ', 6 }, { u'ћ', 4 }, { u'х', 4 }, { u'ф', 3 }, { u'ђ', 2 } } },
+        // Macedonian
+        { { { u'а', 155 }, { u'е', 91 }, { u'о', 87 }, { u'и', 85 }, { u'т', 72 }, { u'н', 71 },
+            { u'р', 58 }, { u'к', 42 }, { u'с', 39 }, { u'д', 36 }, { u'в', 34 }, { u'л', 34 },
+            { u'п', 34 }, { u'м', 31 }, { u'у', 21 }, { u'з', 18 }, { u'ј', 17 }, { u'б', 17 },
+            { u'г', 11 }, { u'ч', 11 }, { u'ц', 7 }, { u'ж', 7 }, { u'њ', 7 }, { u'ш', 6 },
+            { u'ф', 4 }, { u'х', 2 }, { u'ќ', 1 } } },
+    } };
+
+    // The cosine of the angle between the counts and the profile, as vectors of letters.
+    double Cosine(const LetterCounts& counts, const Profile& profile)
+    {
+        double dot = 0;
+        double profileNorm = 0;
+        for (const Frequency& frequency : profile) {
+            if (frequency.letter == 0)
+                break;
+            dot += static_cast<double>(counts[frequency.letter - 0x430]) * frequency.perThousand;
+            profileNorm += static_cast<double>(frequency.perThousand) * frequency.perThousand;
+        }
+        double countsNorm = 0;
+        for (const int count : counts)
+            countsNorm += static_cast<double>(count) * count;
+        if (countsNorm == 0)
+            return 0;
+        return dot / std::sqrt(countsNorm * profileNorm);
+    }
+
+} // namespace
+
+double Likeness(const LetterCounts& counts)
+{
+    double likeness = 0;
+    for (const Profile& profile : kProfiles)
+        likeness = std::max(likeness, Cosine(counts, profile));
+    return likeness;
+}
+
+} // namespace plenmor::cyrillic

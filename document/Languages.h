@@ -1,6 +1,7 @@
-// What the code page teller knows of the languages written in the Latin script: the letters above
-// 0x7F each one uses, and its most common short words, which are plain ASCII in most of them and
-// so read alike in every 8-bit code page.
+// What the code page teller knows of languages: for those written in the Latin script, the letters
+// above 0x7F each one uses and its most common short words, which are plain ASCII in most of them
+// and so read alike in every 8-bit code page; for those written in Cyrillic, how often each letter
+// is found.
 #pragma once
 
 #include <array>
@@ -34,3 +35,16 @@ private:
 };
 
 } // namespace plenmor::latin
+
+namespace plenmor::cyrillic {
+
+// How many times each small letter from U+0430 to U+045F a text holds.
+using LetterCounts = std::array<int, 0x30>;
+
+// How alike the letters' frequencies are to those of the Cyrillic language they are most alike
+// to (Russian, Ukrainian, Belarusian, Bulgarian, Serbian, Macedonian), from 0 to 1: 0.85 and
+// more for a few hundred letters of any of them, less than 0.7 for most other text read as
+// Cyrillic letters (Hebrew in windows-1255 read in windows-1251).
+double Likeness(const LetterCounts& counts);
+
+} // namespace plenmor::cyrillic

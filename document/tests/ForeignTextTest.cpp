@@ -134,10 +134,16 @@ namespace {
             // to settle it: the whole sample is judged.
             ForeignCase { "one windows-1252 word, then Russian",
                 "Caf\xE9 " + std::string(1100, '.') + "\r\n"
-                    + testing::Repeated("\xC2 \xF1\xF3\xE1\xE1\xEE\xF2\xF3 \xF3\xF2\xF0\xEE\xEC "
-                                        "\xEC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 "
-                                        "\xEF\xEE\xF8\xEB\xE8 \xE3\xF3\xEB\xFF\xF2\xFC. ",
-                        40),
+                    + testing::Repeated(
+                        "\xC2 \xF1\xF3\xE1\xE1\xEE\xF2\xF3 \xF3\xF2\xF0\xEE\xEC \xEC\xFB \xF1 "
+                        "\xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 \xE3\xF3\xEB\xFF\xF2\xFC "
+                        "\xE2 \xEF\xE0\xF0\xEA. \xCB\xFE\xE4\xE5\xE9 \xE1\xFB\xEB\xEE "
+                        "\xEC\xED\xEE\xE3\xEE: \xEE\xE4\xED\xE8 \xE1\xE5\xE3\xE0\xEB\xE8, "
+                        "\xE4\xF0\xF3\xE3\xE8\xE5 \xE8\xE3\xF0\xE0\xEB\xE8 \xE2 "
+                        "\xF8\xE0\xF5\xEC\xE0\xF2\xFB, \xE0 \xED\xE5\xF1\xEA\xEE\xEB\xFC\xEA\xEE "
+                        "\xF1\xF2\xE0\xF0\xE8\xEA\xEE\xE2 \xF1\xE8\xE4\xE5\xEB\xE8 \xED\xE0 "
+                        "\xF1\xEA\xE0\xEC\xE5\xE9\xEA\xE5. ",
+                        10),
                 "windows-1252", "windows-1251", "en_US.UTF-8" },
             // Several kilobytes, so that other code pages are first ruled out on the sample's
             // first part: the headings in capitals are words less plausible than the rest, yet
@@ -149,6 +155,15 @@ namespace {
                                   "\xE1\xFB\xEB\xEE \xEC\xED\xEE\xE3\xEE \xF6\xE2\xE5\xF2\xEE\xE2. ",
                     80),
                 "GBK", "windows-1251", "ru_RU.UTF-8" },
+            // Hebrew reads in windows-1251 as lower-case Cyrillic words, but with letters that
+            // are rare in any Cyrillic language ("ъ", "щ") as frequent as the commonest.
+            ForeignCase { "Hebrew in a windows-1251 document",
+                testing::Repeated("\xE0\xFA\xEE\xE5\xEC \xE0\xE7\xF8 \xE4\xF6\xE4\xF8\xE9\xE9\xED "
+                                  "\xE4\xE9\xEC\xE3\xE9\xED \xF9\xE9\xE7\xF7\xE5 \xE1\xE2\xE9\xF0\xE4 "
+                                  "\xE5\xEB\xFA\xE1\xE5 \xEE\xEB\xFA\xE1 \xE0\xF8\xE5\xEA \xEC\xF1\xE1\xE0 "
+                                  "\xE5\xEC\xF1\xE1\xFA\xE0. ",
+                    5),
+                "windows-1251", "windows-1255", "ru_RU.UTF-8" },
             ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
             ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
