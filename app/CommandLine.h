@@ -2,7 +2,7 @@
 // for help or the version.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <optional>
 #include <stdexcept>

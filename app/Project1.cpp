@@ -5,7 +5,7 @@
 #include "framework/CodePageChoice.h"
 #include "framework/TApplication.h"
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include "Version.h"
 

@@ -7,10 +7,10 @@
 #include "framework/HourGlass.h"
 #include "framework/TApplication.h"
 
-#include "document/ByteOrderMark.h"
-#include "document/FileConversion.h"
-#include "document/TextFile.h"
-#include "document/TextOperations.h"
+#include "document/buffer/TextFile.h"
+#include "document/buffer/TextOperations.h"
+#include "document/codepages/ByteOrderMark.h"
+#include "document/joining/FileConversion.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

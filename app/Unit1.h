@@ -9,9 +9,9 @@
 #include "framework/TRzBitBtn.h"
 #include "memo/TMemo.h"
 
-#include "document/ByteTextArea.h"
-#include "document/CodePage.h"
-#include "document/FileConversion.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/joining/FileConversion.h"
 
 #include <memory>
 #include <string>

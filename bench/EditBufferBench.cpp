@@ -1,7 +1,7 @@
 // The document area's edit buffer: appending a large text, editing near the start of millions of
 // lines, and finding lines, next to the plain memory text area doing the same append.
-#include "document/ByteTextArea.h"
-#include "document/EditBuffer.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/EditBuffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Throughput of adding text in memory (line-break normalisation, then appending the lines to a
 // document, as the window does; and normalisation a piece at a time into one reused buffer, as
 // plenmor-join does) against memcpy of the same bytes, for ASCII-heavy and for GBK-heavy text.
-#include "document/ByteTextArea.h"
-#include "document/CodePage.h"
-#include "document/LineBreaks.h"
-#include "document/LineBreaksInternal.h"
-#include "document/TextOperations.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
+#include "document/lines/LineBreaks.h"
+#include "document/lines/LineBreaksInternal.h"
 
 #include <benchmark/benchmark.h>
 

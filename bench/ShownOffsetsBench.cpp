@@ -6,8 +6,8 @@
 
 #include "framework/ByteTextCodec.h"
 
-#include "document/CodePage.h"
-#include "document/EditBuffer.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/EditBuffer.h"
 
 #include <benchmark/benchmark.h>
 

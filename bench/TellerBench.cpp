@@ -20,7 +20,7 @@
 // sample to a document in one of seven code pages asks about it exactly where the document's code
 // page reads it as other text. Last, the targets, each with PASS or MISS; the exit status is 1
 // when one is missed.
-#include "document/CodePageTeller.h"
+#include "document/codepages/CodePageTeller.h"
 
 #include <uchardet/uchardet.h>
 #include <unicode/ucnv.h>

@@ -19,9 +19,9 @@
 #include "framework/ByteTextCodec.h"
 #include "framework/TApplication.h"
 
-#include "document/ByteTextArea.h"
-#include "document/CodePage.h"
-#include "document/TextOperations.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Shows a code page's bytes as Qt text and turns that text back into the very same bytes.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -4,8 +4,8 @@
 
 #include "ByteTextCodec.h"
 
-#include "document/FileConversion.h"
-#include "document/TextError.h"
+#include "document/base/TextError.h"
+#include "document/joining/FileConversion.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,9 +2,9 @@
 // its first telling file's text is in.
 #pragma once
 
-#include "document/CodePage.h"
-#include "document/CodePageTeller.h"
-#include "document/TextKind.h"
+#include "document/base/CodePage.h"
+#include "document/codepages/CodePageTeller.h"
+#include "document/codepages/TextKind.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // Texts in the code page as the user sees them: code-page bytes to Qt strings and back.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <QString>
 #include <QStringView>

@@ -2,7 +2,7 @@
 // with Qt's standard dialogs behind it by default, so that tests can answer them instead.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "TForm.h"
 
-#include "document/TextError.h"
+#include "document/base/TextError.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

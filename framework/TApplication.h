@@ -1,7 +1,7 @@
 // The application object: title, main form, message loop and the application-wide error box.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <QApplication>
 #include <QString>

@@ -2,11 +2,11 @@
 // out as they go; and the code pages of files told.
 #include "Join.h"
 
-#include "document/ByteOrderMark.h"
-#include "document/FileHandle.h"
-#include "document/FileReading.h"
-#include "document/FileWriting.h"
-#include "document/JoinStream.h"
+#include "document/codepages/ByteOrderMark.h"
+#include "document/files/FileHandle.h"
+#include "document/files/FileReading.h"
+#include "document/files/FileWriting.h"
+#include "document/joining/JoinStream.h"
 
 #include <unistd.h>
 

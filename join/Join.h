@@ -4,8 +4,8 @@
 
 #include "JoinChecks.h"
 
-#include "document/CodePage.h"
-#include "document/CodePageTeller.h"
+#include "document/base/CodePage.h"
+#include "document/codepages/CodePageTeller.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // The checks before a join writes anything.
 #include "JoinChecks.h"
 
-#include "document/CodePageConverter.h"
+#include "document/codepages/CodePageConverter.h"
 
 namespace plenmor {
 

@@ -2,8 +2,8 @@
 // unless converted, and each file whose text is in another code page than the join's found out.
 #pragma once
 
-#include "document/CodePage.h"
-#include "document/FileConversion.h"
+#include "document/base/CodePage.h"
+#include "document/joining/FileConversion.h"
 
 #include <functional>
 #include <optional>

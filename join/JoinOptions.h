@@ -1,7 +1,7 @@
 // The command line of plenmor-join: what it asks for, how it is read, and the help text.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <optional>
 #include <stdexcept>

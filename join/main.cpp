@@ -4,8 +4,8 @@
 #include "JoinChecks.h"
 #include "JoinOptions.h"
 
-#include "document/CodePageTeller.h"
-#include "document/TextError.h"
+#include "document/base/TextError.h"
+#include "document/codepages/CodePageTeller.h"
 
 #include <clocale>
 #include <cstdio>

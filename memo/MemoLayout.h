@@ -3,7 +3,7 @@
 
 #include "MemoFault.h"
 #include "PieceCuts.h"
-#include "document/EditBuffer.h"
+#include "document/buffer/EditBuffer.h"
 #include "framework/ByteTextCodec.h"
 
 #include <QFont>

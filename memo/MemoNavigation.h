@@ -3,7 +3,7 @@
 
 #include "MemoLayout.h"
 
-#include "document/EditBuffer.h"
+#include "document/buffer/EditBuffer.h"
 
 #include <QtGlobal>
 

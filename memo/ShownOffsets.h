@@ -4,7 +4,7 @@
 
 #include "framework/ByteTextCodec.h"
 
-#include "document/EditBuffer.h"
+#include "document/buffer/EditBuffer.h"
 
 #include <QString>
 

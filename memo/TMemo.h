@@ -10,9 +10,9 @@
 #include "framework/ByteTextCodec.h"
 #include "framework/CodePageChoice.h"
 
-#include "document/CodePage.h"
-#include "document/EditBuffer.h"
-#include "document/TextArea.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/EditBuffer.h"
+#include "document/buffer/TextArea.h"
 
 #include <QBasicTimer>
 #include <QFrame>

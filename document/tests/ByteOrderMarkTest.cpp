@@ -1,5 +1,5 @@
 // Telling UTF-16 and UTF-32 by the byte-order mark, in memory and at a file's start.
-#include "document/ByteOrderMark.h"
+#include "document/codepages/ByteOrderMark.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

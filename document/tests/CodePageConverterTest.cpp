@@ -1,6 +1,6 @@
 // The converter between code pages: characters converted, "?" and the counts for what cannot be,
 // the same bytes whatever the pieces, and the table of characters against ICU's own conversion.
-#include "document/CodePageConverter.h"
+#include "document/codepages/CodePageConverter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

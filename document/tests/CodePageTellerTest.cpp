@@ -1,7 +1,7 @@
 // Tests of the code page teller: the ASCII and UTF-8 rule, legacy code pages told from small real
 // texts (short lines and close pairs among them), the preferred language, files and pieces.
-#include "document/CodePageTeller.h"
-#include "document/CodePage.h"
+#include "document/codepages/CodePageTeller.h"
+#include "document/base/CodePage.h"
 #include "document/tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Code pages by name and locale, where their characters start, and the full-stop rule of shown
 // messages.
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 #include "TestSupport.h"
-#include "document/TextError.h"
+#include "document/base/TextError.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 // file's block size; the rest is the text.
 #include "FuzzInput.h"
 #include "TestSupport.h"
-#include "document/CodePageConverter.h"
-#include "document/FileConversion.h"
-#include "document/FileReading.h"
+#include "document/codepages/CodePageConverter.h"
+#include "document/files/FileReading.h"
+#include "document/joining/FileConversion.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The CR LF pair scan of the line index: every scanner finds each pair, across block edges too.
-#include "document/CrLfScan.h"
+#include "document/lines/CrLfScan.h"
 
 #include <gtest/gtest.h>
 

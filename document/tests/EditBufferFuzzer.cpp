@@ -24,7 +24,7 @@
 //   the text does.
 // Input: a byte chooses each step, the bytes after it its positions, lengths and bytes.
 #include "FuzzInput.h"
-#include "document/EditBuffer.h"
+#include "document/buffer/EditBuffer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The edit buffer: its line index through edits that make and break CR LF pairs, its undo
 // history, pieces of its own text given back to it, and random edits against a plain model.
-#include "document/EditBuffer.h"
+#include "document/buffer/EditBuffer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Files converted as they are added: the joining stream and the add rule in memory give the same
 // bytes for any read size, byte-order marks and the NUL rule, the counts, and the capacity.
-#include "document/FileConversion.h"
+#include "document/joining/FileConversion.h"
 #include "TestSupport.h"
-#include "document/ByteTextArea.h"
-#include "document/JoinStream.h"
-#include "document/TextOperations.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
+#include "document/joining/JoinStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Tests of the one rule of which files are foreign to a document's code page: the document's own
 // text, thin evidence and text that reads alike are never foreign; real text in another code page
 // is, and so is UTF-16 or UTF-32 by its byte-order mark.
-#include "document/CodePage.h"
-#include "document/CodePageTeller.h"
-#include "document/FileConversion.h"
+#include "document/base/CodePage.h"
+#include "document/codepages/CodePageTeller.h"
+#include "document/joining/FileConversion.h"
 #include "document/tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "FuzzInput.h"
 #include "ReferenceModel.h"
 #include "TestSupport.h"
-#include "document/CodePage.h"
-#include "document/JoinStream.h"
+#include "document/base/CodePage.h"
+#include "document/joining/JoinStream.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The streamed join: the add rule over several files, every carry across the edge of a block
 // read, and random files against the add command's own path through text areas in memory.
-#include "document/JoinStream.h"
+#include "document/joining/JoinStream.h"
 #include "TestSupport.h"
-#include "document/ByteTextArea.h"
-#include "document/TextOperations.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Line-break normalisation: each kind of break, lead bytes before breaks, NUL and the ends of
 // the text, at every place relative to the 64-byte blocks the scan works in.
-#include "document/LineBreaks.h"
+#include "document/lines/LineBreaks.h"
 #include "ReferenceModel.h"
 #include "TestSupport.h"
-#include "document/LineBreaksInternal.h"
+#include "document/lines/LineBreaksInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Lines of a text: counting and reading them, and writing lines at the end of a document.
 #include "ReferenceModel.h"
 #include "TestSupport.h"
-#include "document/ByteTextArea.h"
-#include "document/TextError.h"
-#include "document/TextOperations.h"
+#include "document/base/TextError.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 // Input: 4 bytes seed the piece sizes, 1 byte the read size, the rest is the text.
 #include "FuzzInput.h"
 #include "ReferenceModel.h"
-#include "document/ByteTextArea.h"
-#include "document/LineBreaks.h"
-#include "document/LineBreaksInternal.h"
-#include "document/StreamingNormalizer.h"
-#include "document/TextOperations.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
+#include "document/lines/LineBreaks.h"
+#include "document/lines/LineBreaksInternal.h"
+#include "document/lines/StreamingNormalizer.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,10 +2,10 @@
 // normalisation and appending must give what the plain reference gives.
 #include "ReferenceModel.h"
 #include "TestSupport.h"
-#include "document/ByteTextArea.h"
-#include "document/LineBreaks.h"
-#include "document/LineBreaksInternal.h"
-#include "document/TextOperations.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
+#include "document/lines/LineBreaks.h"
+#include "document/lines/LineBreaksInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // to hold the fast library code against.
 #pragma once
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <string>
 #include <string_view>

@@ -7,8 +7,8 @@
 //   never one that reads text as the document's does.
 // Input: a byte each chooses the language and the document's code page; the rest is the text.
 #include "FuzzInput.h"
-#include "document/CodePageConverter.h"
-#include "document/CodePageTeller.h"
+#include "document/codepages/CodePageConverter.h"
+#include "document/codepages/CodePageTeller.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Helpers for the text model's tests.
 #include "TestSupport.h"
 
-#include "document/TextError.h"
+#include "document/base/TextError.h"
 
 #include <dirent.h>
 #include <grp.h>

@@ -2,7 +2,7 @@
 // text area that records what is done to it.
 #pragma once
 
-#include "document/TextArea.h"
+#include "document/buffer/TextArea.h"
 
 #include <gtest/gtest.h>
 

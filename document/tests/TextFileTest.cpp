@@ -1,11 +1,11 @@
 // Loading files into text areas, saving text areas to files, and the add command's rule.
-#include "document/TextFile.h"
+#include "document/buffer/TextFile.h"
 #include "ReferenceModel.h"
 #include "TestSupport.h"
-#include "document/ByteTextArea.h"
-#include "document/FileWriting.h"
-#include "document/TextError.h"
-#include "document/TextOperations.h"
+#include "document/base/TextError.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
+#include "document/files/FileWriting.h"
 
 #include <gtest/gtest.h>
 

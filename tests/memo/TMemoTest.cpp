@@ -1,8 +1,8 @@
 // Tests of TMemo: the bytes written to it come back unchanged, and what the user types, pastes
 // and undoes is stored in the code page.
 #include "memo/TMemo.h"
-#include "document/ByteTextArea.h"
-#include "document/TextOperations.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
 
 #include <QApplication>
 #include <QClipboard>

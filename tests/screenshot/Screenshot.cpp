@@ -1,7 +1,7 @@
 // Takes the README's screenshot: the main window after three small files were added, as a PNG.
 #include "app/Unit1.h"
-#include "document/CodePage.h"
-#include "document/TextOperations.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/TextOperations.h"
 #include "framework/CodePageText.h"
 #include "framework/TApplication.h"
 

@@ -5,8 +5,8 @@
 
 #include "framework/CodePageText.h"
 
-#include "document/ByteTextArea.h"
-#include "document/TextOperations.h"
+#include "document/buffer/ByteTextArea.h"
+#include "document/buffer/TextOperations.h"
 
 #include <QApplication>
 #include <QClipboard>

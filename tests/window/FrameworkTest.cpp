@@ -9,7 +9,7 @@
 #include "framework/TImageList.h"
 #include "framework/TRzBitBtn.h"
 
-#include "document/TextError.h"
+#include "document/base/TextError.h"
 
 #include <QComboBox>
 #include <QFileDialog>

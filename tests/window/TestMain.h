@@ -4,7 +4,7 @@
 
 #include "framework/TApplication.h"
 
-#include "document/CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <QTest>
 

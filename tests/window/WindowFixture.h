@@ -7,7 +7,7 @@
 
 #include "framework/TApplication.h"
 
-#include "document/TextOperations.h"
+#include "document/buffer/TextOperations.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>

@@ -3,11 +3,11 @@
 // uchardet's answer.
 #include "CodePageTeller.h"
 
-#include "CodePage.h"
 #include "CodePageConverter.h"
-#include "FileReading.h"
 #include "Languages.h"
-#include "TextError.h"
+#include "document/base/CodePage.h"
+#include "document/base/TextError.h"
+#include "document/files/FileReading.h"
 
 #include <uchardet/uchardet.h>
 #include <unicode/uchar.h>

@@ -1,8 +1,8 @@
 // The document area's text: edits that keep bytes, line starts and undo history in step.
 #include "EditBuffer.h"
 
-#include "CrLfScan.h"
-#include "TextBuffer.h"
+#include "document/base/TextBuffer.h"
+#include "document/lines/CrLfScan.h"
 
 #include <algorithm>
 #include <cassert>

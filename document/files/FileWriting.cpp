@@ -1,7 +1,7 @@
 // Writing files: the write-all loop, and replacing a file through a temporary file beside it.
 #include "FileWriting.h"
 
-#include "TextError.h"
+#include "document/base/TextError.h"
 
 #include <fcntl.h>
 #include <pthread.h>

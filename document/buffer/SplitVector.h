@@ -1,7 +1,7 @@
 // A sequence kept in one block with a gap at the place of the last change (a gap buffer).
 #pragma once
 
-#include "TextBuffer.h"
+#include "document/base/TextBuffer.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,8 +1,8 @@
 // Normalising the line breaks of a file piece by piece while it is read, in fixed-size buffers.
 #pragma once
 
-#include "CodePage.h"
-#include "FileHandle.h"
+#include "document/base/CodePage.h"
+#include "document/files/FileHandle.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,13 +1,13 @@
 // Reading a text file into a text area and saving a text area's bytes to a file.
 #include "TextFile.h"
 
-#include "FileHandle.h"
-#include "FileReading.h"
-#include "FileWriting.h"
 #include "OutOfMemory.h"
-#include "TextBuffer.h"
-#include "TextError.h"
 #include "TextOperations.h"
+#include "document/base/TextBuffer.h"
+#include "document/base/TextError.h"
+#include "document/files/FileHandle.h"
+#include "document/files/FileReading.h"
+#include "document/files/FileWriting.h"
 
 #include <cstring>
 

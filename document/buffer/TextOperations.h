@@ -2,8 +2,8 @@
 // lines, clearing, and the add command's rule.
 #pragma once
 
-#include "CodePage.h"
 #include "TextArea.h"
+#include "document/base/CodePage.h"
 
 #include <functional>
 #include <string>

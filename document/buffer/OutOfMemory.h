@@ -1,7 +1,7 @@
 // Turns a failed allocation inside a text operation into the user-facing "Out of memory".
 #pragma once
 
-#include "TextError.h"
+#include "document/base/TextError.h"
 
 #include <new>
 #include <utility>

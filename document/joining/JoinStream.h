@@ -1,9 +1,9 @@
 // Joining files as the add command does, written out piece by piece instead of held in memory.
 #pragma once
 
-#include "CodePage.h"
-#include "CodePageConverter.h"
-#include "StreamingNormalizer.h"
+#include "document/base/CodePage.h"
+#include "document/codepages/CodePageConverter.h"
+#include "document/lines/StreamingNormalizer.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading files: opening a file to load it, and reading its bytes a piece at a time.
 #include "FileReading.h"
 
-#include "TextError.h"
+#include "document/base/TextError.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,12 +1,12 @@
 // A file's text converted to another code page as it is read.
 #include "FileConversion.h"
 
-#include "ByteOrderMark.h"
-#include "FileReading.h"
-#include "OutOfMemory.h"
-#include "TextError.h"
-#include "TextKind.h"
-#include "TextOperations.h"
+#include "document/base/TextError.h"
+#include "document/buffer/OutOfMemory.h"
+#include "document/buffer/TextOperations.h"
+#include "document/codepages/ByteOrderMark.h"
+#include "document/codepages/TextKind.h"
+#include "document/files/FileReading.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,12 +2,12 @@
 // and the add command's rule.
 #include "TextOperations.h"
 
-#include "CrLfScan.h"
-#include "LineBreaks.h"
-#include "LineBreaksInternal.h"
 #include "OutOfMemory.h"
-#include "TextError.h"
 #include "TextFile.h"
+#include "document/base/TextError.h"
+#include "document/lines/CrLfScan.h"
+#include "document/lines/LineBreaks.h"
+#include "document/lines/LineBreaksInternal.h"
 
 #include <cassert>
 #include <cstring>

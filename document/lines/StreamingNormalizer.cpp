@@ -1,8 +1,8 @@
 // Normalising the line breaks of a file piece by piece while it is read, in fixed-size buffers.
 #include "StreamingNormalizer.h"
 
-#include "FileReading.h"
 #include "LineBreaksInternal.h"
+#include "document/files/FileReading.h"
 
 #include <algorithm>
 #include <cstring>

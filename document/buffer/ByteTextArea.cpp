@@ -1,7 +1,7 @@
 // The plain memory text area: replacing its text in the room it already holds.
 #include "ByteTextArea.h"
 
-#include "TextBuffer.h"
+#include "document/base/TextBuffer.h"
 
 namespace plenmor {
 

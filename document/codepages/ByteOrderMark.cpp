@@ -1,7 +1,7 @@
 // Telling a Unicode text by the byte-order mark it starts with.
 #include "ByteOrderMark.h"
 
-#include "FileReading.h"
+#include "document/files/FileReading.h"
 
 namespace plenmor {
 

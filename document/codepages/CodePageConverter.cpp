@@ -1,7 +1,7 @@
 // Converting a text from one code page to another a piece at a time, with ICU's converters.
 #include "CodePageConverter.h"
 
-#include "CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>

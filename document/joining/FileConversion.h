@@ -2,10 +2,10 @@
 // for the window, counted beforehand and then added whole by the add command's rule.
 #pragma once
 
-#include "CodePage.h"
-#include "CodePageConverter.h"
-#include "FileHandle.h"
-#include "TextArea.h"
+#include "document/base/CodePage.h"
+#include "document/buffer/TextArea.h"
+#include "document/codepages/CodePageConverter.h"
+#include "document/files/FileHandle.h"
 
 #include <cstddef>
 #include <functional>

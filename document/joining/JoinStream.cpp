@@ -2,8 +2,8 @@
 #include "JoinStream.h"
 
 #include "FileConversion.h"
-#include "FileReading.h"
-#include "TextOperations.h"
+#include "document/buffer/TextOperations.h"
+#include "document/files/FileReading.h"
 
 #include <cstring>
 #include <utility>

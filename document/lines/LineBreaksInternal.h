@@ -1,7 +1,7 @@
 // The line-break normalisation's inner parts: the copying pass alone, and its scanners.
 #pragma once
 
-#include "CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <cstddef>
 #include <cstdint>

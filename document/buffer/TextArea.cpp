@@ -1,7 +1,7 @@
 // What every text area does unless it knows better.
 #include "TextArea.h"
 
-#include "TextBuffer.h"
+#include "document/base/TextBuffer.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "FileReading.h"
-#include "TextError.h"
+#include "document/base/TextError.h"
+#include "document/files/FileReading.h"
 
 #include <cstdint>
 #include <cstring>

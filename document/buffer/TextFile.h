@@ -1,8 +1,8 @@
 // Loading a text file into a text area and saving a text area's bytes to a file.
 #pragma once
 
-#include "CodePage.h"
 #include "TextArea.h"
+#include "document/base/CodePage.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Line-break normalisation: every line break of a text in CR LF form.
 #pragma once
 
-#include "CodePage.h"
+#include "document/base/CodePage.h"
 
 #include <cstddef>
 #include <string>

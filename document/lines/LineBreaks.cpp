@@ -23,7 +23,7 @@
 
 #include "CrLfScan.h"
 #include "LineBreaksInternal.h"
-#include "TextBuffer.h"
+#include "document/base/TextBuffer.h"
 
 #include <bit>
 #include <cassert>
