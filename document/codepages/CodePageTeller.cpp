@@ -804,8 +804,11 @@ namespace {
                     wordLatin.push_back(static_cast<char16_t>(character));
                 if (letters == Letters::EightBit && script == USCRIPT_CYRILLIC) {
                     const UChar32 small = u_tolower(character);
-                    if (small >= 0x430 && small <= 0x45F) {
-                        ++cyrillicLetters[static_cast<std::size_t>(small - 0x430)];
+                    const std::optional<std::size_t> counted = small <= 0xFFFF
+                        ? cyrillic::CountedAt(static_cast<char16_t>(small))
+                        : std::nullopt;
+                    if (counted) {
+                        ++cyrillicLetters[*counted];
                         ++cyrillicCount;
                     }
                 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace plenmor::latin {
@@ -295,6 +296,23 @@ namespace {
             { u'ф', 4 }, { u'х', 2 }, { u'ќ', 1 } } },
     } };
 
+    constexpr std::size_t kCounted = std::tuple_size_v<LetterCounts>;
+
+    // Every letter of the profiles has its place in LetterCounts.
+    constexpr bool ProfilesAreCounted()
+    {
+        for (const Profile& profile : kProfiles) {
+            for (const Frequency& frequency : profile) {
+                if (frequency.letter != 0
+                    && (frequency.letter < kFirstCounted
+                        || frequency.letter >= kFirstCounted + kCounted))
+                    return false;
+            }
+        }
+        return true;
+    }
+    static_assert(ProfilesAreCounted(), "a profile's letter outside LetterCounts");
+
     // The cosine of the angle between the counts and the profile, as vectors of letters.
     double Cosine(const LetterCounts& counts, const Profile& profile)
     {
@@ -303,7 +321,8 @@ namespace {
         for (const Frequency& frequency : profile) {
             if (frequency.letter == 0)
                 break;
-            dot += static_cast<double>(counts[frequency.letter - 0x430]) * frequency.perThousand;
+            dot += static_cast<double>(counts[*CountedAt(frequency.letter)])
+                * frequency.perThousand;
             profileNorm += static_cast<double>(frequency.perThousand) * frequency.perThousand;
         }
         double countsNorm = 0;
@@ -315,6 +334,13 @@ namespace {
     }
 
 } // namespace
+
+std::optional<std::size_t> CountedAt(char16_t smallLetter)
+{
+    if (smallLetter < kFirstCounted || smallLetter >= kFirstCounted + kCounted)
+        return std::nullopt;
+    return static_cast<std::size_t>(smallLetter - kFirstCounted);
+}
 
 double Likeness(const LetterCounts& counts)
 {

@@ -38,8 +38,13 @@ private:
 
 namespace plenmor::cyrillic {
 
-// How many times each small letter from U+0430 to U+045F a text holds.
-using LetterCounts = std::array<int, 0x30>;
+// How many times each small letter from U+0430 to U+049F a text holds (а to я, the letters of
+// the other languages from ѐ to џ, and ґ).
+constexpr char16_t kFirstCounted = 0x430;
+using LetterCounts = std::array<int, 0x70>;
+
+// The place of a small letter in LetterCounts; none for a letter it does not count.
+std::optional<std::size_t> CountedAt(char16_t smallLetter);
 
 // How alike the letters' frequencies are to those of the Cyrillic language they are most alike
 // to (Russian, Ukrainian, Belarusian, Bulgarian, Serbian, Macedonian), from 0 to 1: 0.85 and
