@@ -832,25 +832,10 @@ namespace {
         return { plausibility, evidence, nonAscii - plausible };
     }
 
-    // How plausible a reading in an 8-bit code page is, from 0 to 1.
-    double SingleBytePlausibility(const Reading& reading, const Languages& languages)
-    {
-        return ScoreLetters(reading, Letters::EightBit, &languages).plausibility;
-    }
-
     // The most plausible a reading in a code page of the family can be.
     double MostPlausible(Family family)
     {
         return family == Family::SingleByte ? 1 : 1 + kCommonPairsWeight;
-    }
-
-    // How plausible a reading is: from 0 to 1 for 8-bit code pages, up to 1 + kCommonPairsWeight
-    // for double-byte ones.
-    double Plausibility(const Candidate& candidate, std::string_view sample, const Reading& reading)
-    {
-        return candidate.family == Family::SingleByte
-            ? SingleBytePlausibility(reading, candidate.languages)
-            : CjkPlausibility(candidate.family, sample, reading);
     }
 
     // The language and territory of a locale name: "zh_TW.UTF-8@x" gives "zh" and "zh_TW".
@@ -991,6 +976,7 @@ namespace {
                 fit->score = -std::numeric_limits<double>::infinity();
                 continue;
             }
+            // From 0 to 1 for 8-bit code pages, up to MostPlausible for double-byte ones.
             double plausibility = 0;
             if (fit->candidate->family == Family::SingleByte) {
                 const LetterScore letters
@@ -998,7 +984,7 @@ namespace {
                 plausibility = letters.plausibility;
                 fit->letterEvidence = letters.evidence;
             } else {
-                plausibility = Plausibility(*fit->candidate, sample, fit->reading);
+                plausibility = CjkPlausibility(fit->candidate->family, sample, fit->reading);
             }
             fit->score = ScoreWithout(*fit, {}) + plausibility;
             bestScore = std::max(bestScore, fit->score);
@@ -1023,7 +1009,6 @@ namespace {
         // The code page reading the sample as other text that scores best after it, where one
         // scores within the margin asked for; empty otherwise.
         std::string_view runnerUp = {};
-        double runnerUpScore = -std::numeric_limits<double>::infinity();
     };
 
     // Among the fits that read the sample as other text than `best`, the best one's
@@ -1081,10 +1066,8 @@ namespace {
         LegacyTold told { best.candidate->name, score };
         if (margin > 0) {
             const auto [runnerUp, runnerUpScore] = RunnerUp(fits, best);
-            if (runnerUp != nullptr && runnerUpScore >= score - margin) {
+            if (runnerUp != nullptr && runnerUpScore >= score - margin)
                 told.runnerUp = runnerUp->candidate->name;
-                told.runnerUpScore = runnerUpScore;
-            }
         }
         return told;
     }
