@@ -168,7 +168,10 @@ namespace {
             TellCase { "a Polish line whose l-stroke and the letter after it read as Big5",
                 "Rano wszyscy długo spali w namiocie", "windows-1250", "windows-1250" },
             TellCase {
-                "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" }),
+                "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" },
+            TellCase { "Korean names a line each in EUC-KR",
+                "콩고 공화국\n인디아나\n중앙아프리카 CFA 프랑\n니아스어\n아촐리어", "EUC-KR",
+                "EUC-KR" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // Text that fits several code pages about equally is told as the preferred language's.
