@@ -30,7 +30,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -260,6 +263,39 @@ ModelFigures ModelAdd(const std::string& first, const std::string& added)
     return figures;
 }
 
+// The median seconds of reading the file whole into memory newly mapped for it, as the least that
+// any add of it must cost: the baseline of the add.
+double FreshReadSeconds(const std::string& path)
+{
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        const Clock::time_point start = Clock::now();
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status { };
+        if (file < 0 || ::fstat(file, &status) != 0)
+            Fail("cannot read " + path);
+        const auto size = static_cast<std::size_t>(status.st_size);
+        // Mapped here rather than allocated: an allocator may hand out memory it touched before.
+        const std::size_t mappedSize = std::max<std::size_t>(size, 1);
+        void* const mapped = ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE,
+            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            Fail("cannot map memory to read " + path + " into");
+        char* const bytes = static_cast<char*>(mapped);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t count = ::read(file, bytes + got, size - got);
+            if (count <= 0)
+                Fail("cannot read " + path);
+            got += static_cast<std::size_t>(count);
+        }
+        ::close(file);
+        runs.push_back(SecondsSince(start));
+        ::munmap(mapped, mappedSize);
+    }
+    return Median(runs);
+}
+
 // ModelAdd in a child process, whose memory this process never holds.
 ModelFigures ModelAddApart(const std::string& first, const std::string& added)
 {
@@ -358,6 +394,8 @@ public:
         PaintNow();
         const double seconds = TimeUntilPainted(measure, [&] { window.Add(DataFile(name)); });
         RowAgainstBaseline(measure + " (baseline: model)", seconds, model.seconds, 2);
+        RowAgainstBaseline(measure + " (baseline: read into fresh memory)", seconds,
+            FreshReadSeconds(DataFile(name)), 1.5);
         ReportPeakMemory(model.documentBytes);
         if (memo.Text().size() != model.documentBytes)
             Fail("the window's document differs from the model's");
