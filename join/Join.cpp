@@ -73,7 +73,7 @@ ToldGuess TellFile(const std::string& fileName, std::string_view preferredLangua
     // A UTF-16 or UTF-32 text is told by its byte-order mark: its bytes up to the first NUL
     // would tell nothing true.
     if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
-        return { ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) } };
+        return { ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) }, {} };
     CodePageTelling telling;
     detail::ReadPieces(fileName, CodePageTelling::kReadSize,
         [&telling](std::string_view piece) { return telling.Take(piece); });

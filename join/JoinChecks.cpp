@@ -2,6 +2,7 @@
 #include "JoinChecks.h"
 
 #include "document/codepages/CodePageConverter.h"
+#include "document/codepages/CodePageTeller.h"
 
 namespace plenmor {
 
@@ -36,10 +37,10 @@ namespace {
 
     // The code page the file is converted from, if any.
     std::optional<std::string> ConversionOf(const std::string& fileName, const CodePage& codePage,
-        bool convert, const TextJudge& judge, const WarningSink& warn)
+        bool convert, std::string_view preferredLanguage, const WarningSink& warn)
     {
-        const std::optional<ForeignText> foreign
-            = ForeignTextOf(ReadJudgedStart(fileName), codePage, judge);
+        TellerJudging judging(preferredLanguage);
+        const std::optional<ForeignText> foreign = ForeignTextOfFile(fileName, codePage, judging);
         if (!foreign)
             return std::nullopt;
         if (convert)
@@ -53,11 +54,13 @@ namespace {
 } // namespace
 
 std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
-    const CodePage& codePage, bool convert, const TextJudge& judge, const WarningSink& warn)
+    const CodePage& codePage, bool convert, std::string_view preferredLanguage,
+    const WarningSink& warn)
 {
     std::vector<FileToJoin> files;
     for (const std::string& fileName : fileNames) {
-        std::optional<std::string> from = ConversionOf(fileName, codePage, convert, judge, warn);
+        std::optional<std::string> from
+            = ConversionOf(fileName, codePage, convert, preferredLanguage, warn);
         if (from)
             CheckConversion(fileName, *from, codePage);
         files.push_back({ fileName, std::move(from) });

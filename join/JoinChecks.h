@@ -35,10 +35,12 @@ using WarningSink = std::function<void(std::string_view warning)>;
 // Checks the files in order before the join writes anything. Fails with "Cannot open file %s" for
 // the first that is missing, unreadable or not a regular file. A UTF-16 or UTF-32 file (told by
 // its byte-order mark) is converted with `convert` and refused otherwise (JoinRefusal). A file
-// whose text another code page reads plainly better than the join's, as `judge` finds on its
-// start, is converted with `convert`; otherwise a warning names it, and it is joined as it is. With `convert`, a conversion
-// ICU cannot make is refused (JoinRefusal) before anything is written.
+// whose text another code page reads plainly better than the join's, as the code page teller
+// finds on its start (CodePageTelling::ReadsBetterThan, `preferredLanguage` breaking near ties),
+// is converted with `convert`; otherwise a warning names it, and it is joined as it is. With
+// `convert`, a conversion ICU cannot make is refused (JoinRefusal) before anything is written.
 std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
-    const CodePage& codePage, bool convert, const TextJudge& judge, const WarningSink& warn);
+    const CodePage& codePage, bool convert, std::string_view preferredLanguage,
+    const WarningSink& warn);
 
 } // namespace plenmor

@@ -88,11 +88,8 @@ void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
             = plenmor::TellJoinCodePage(options.fileNames, language))
             codePage = *told;
     }
-    const auto judge = [&](std::string_view start, const plenmor::CodePage& joined) {
-        return plenmor::CodePageReadingBetter(start, joined.Name(), language);
-    };
     const std::vector<plenmor::FileToJoin> files
-        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, judge, Warn);
+        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, language, Warn);
     if (options.outputName)
         plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
     else

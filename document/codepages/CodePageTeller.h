@@ -2,6 +2,7 @@
 // whose reading of the bytes is the most plausible text.
 #pragma once
 
+#include "TextJudging.h"
 #include "TextKind.h"
 
 #include <cstddef>
@@ -97,6 +98,28 @@ private:
     std::string context; // the last bytes taken while the text is UTF-8 beyond a full sample
     std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
                         // first byte above 0x7F
+};
+
+// A file's start judged by the teller as it is read (CodePageTelling::ReadsBetterThan), which
+// reads no more of it than telling needs.
+class TellerJudging final : public TextJudging {
+public:
+    // `preferredLanguage` as CodePageTelling::Told takes it; it must outlive the judging.
+    explicit TellerJudging(std::string_view preferredLanguage = {})
+        : preferredLanguage(preferredLanguage)
+    {
+    }
+
+    bool Take(std::string_view piece) override { return telling.Take(piece); }
+
+    std::optional<std::string> ReadsBetter(const CodePage& codePage) const override
+    {
+        return telling.ReadsBetterThan(codePage.Name(), preferredLanguage);
+    }
+
+private:
+    CodePageTelling telling;
+    std::string_view preferredLanguage;
 };
 
 // The code page of a text in memory, up to its first NUL byte.

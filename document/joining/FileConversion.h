@@ -5,6 +5,7 @@
 #include "document/base/CodePage.h"
 #include "document/buffer/TextArea.h"
 #include "document/codepages/CodePageConverter.h"
+#include "document/codepages/TextJudging.h"
 #include "document/files/FileHandle.h"
 
 #include <cstddef>
@@ -73,7 +74,7 @@ namespace detail {
 using TextJudge
     = std::function<std::optional<std::string>(std::string_view start, const CodePage& codePage)>;
 
-// How much of a file's start is judged: the first block loading reads.
+// How much of a file's start is judged at most: the first block loading reads.
 constexpr std::size_t kJudgedSize = 64 * 1024;
 
 // The start of a file that is judged: its first kJudgedSize bytes, less a UTF-8 character they
@@ -97,6 +98,11 @@ struct ForeignText {
 // `judge` is not asked about a text with a byte-order mark.
 std::optional<ForeignText> ForeignTextOf(
     std::string_view start, const CodePage& codePage, const TextJudge& judge);
+
+// The same rule on the start of a file, of which no more is read than `judging` takes (nor less
+// than a byte-order mark needs). Fails as ReadJudgedStart does.
+std::optional<ForeignText> ForeignTextOfFile(
+    const std::string& fileName, const CodePage& codePage, TextJudging& judging);
 
 // A file's text converted to a code page, whole in memory, and what the conversion met.
 struct ConvertedText {

@@ -34,6 +34,37 @@ namespace {
             });
     }
 
+    // The teller's judging, counting what it was given.
+    class CountingJudging final : public TextJudging {
+    public:
+        explicit CountingJudging(const char* locale)
+            : judging(locale)
+        {
+        }
+
+        bool Take(std::string_view piece) override
+        {
+            taken += piece.size();
+            return judging.Take(piece);
+        }
+
+        std::optional<std::string> ReadsBetter(const CodePage& codePage) const override
+        {
+            return judging.ReadsBetter(codePage);
+        }
+
+        std::size_t taken = 0;
+
+    private:
+        TellerJudging judging;
+    };
+
+    std::optional<ForeignText> JudgedFromFile(const std::string& name, const ForeignCase& item)
+    {
+        TellerJudging judging(item.locale);
+        return ForeignTextOfFile(name, CodePage::FromName(item.document), judging);
+    }
+
     class Foreign : public ::testing::TestWithParam<ForeignCase> { };
 
     TEST_P(Foreign, IsJudgedOnTheFilesOwnBytes)
@@ -45,6 +76,16 @@ namespace {
         }
         ASSERT_TRUE(judged.has_value());
         EXPECT_EQ(judged->codePage, *GetParam().foreign);
+    }
+
+    // The joiner judges a file as it reads it, a piece at a time, stopping where telling has
+    // what it needs: the same judgement as on the whole start.
+    TEST_P(Foreign, IsJudgedAlikeAsTheFileIsRead)
+    {
+        const testing::ScratchFolder folder;
+        const std::string name = folder.PathOf("file.txt");
+        testing::WriteFile(name, GetParam().bytes);
+        EXPECT_EQ(JudgedFromFile(name, GetParam()), Judged(GetParam()));
     }
 
     // 第一章 春天来了。我们在公园里散步，看见了很多花。
@@ -207,6 +248,27 @@ namespace {
         telling.Take(start);
         EXPECT_EQ(telling.ToldSurely("zh_CN.UTF-8"),
             (ToldCodePage { ToldCodePage::Kind::Utf8, "UTF-8" }));
+    }
+
+    // Read as it is judged, a start that fills the most judged still leaves a character it cuts
+    // out, and a text that settles its judgement early is read no further.
+    TEST(Foreign, FileReadOnlyAsFarAsTheJudgementNeeds)
+    {
+        const testing::ScratchFolder folder;
+        const std::string utf8Name = folder.PathOf("utf8.txt");
+        testing::WriteFile(utf8Name, "x" + testing::Repeated(kChapter + "\r\n", 2000));
+        CountingJudging utf8("zh_CN.GBK");
+        EXPECT_EQ(ForeignTextOfFile(utf8Name, CodePage::FromName("GBK"), utf8),
+            (ForeignText { "UTF-8", false }));
+        // Valid UTF-8 is read up to the most judged, the character cut there left out.
+        EXPECT_EQ(utf8.taken, ReadJudgedStart(utf8Name).size());
+        EXPECT_LT(utf8.taken, kJudgedSize);
+
+        const std::string gbkName = folder.PathOf("gbk.txt");
+        testing::WriteFile(gbkName, testing::Repeated(kGbkChapter + "\r\n", 2000));
+        CountingJudging gbk("zh_CN.GBK");
+        EXPECT_EQ(ForeignTextOfFile(gbkName, CodePage::FromName("GBK"), gbk), std::nullopt);
+        EXPECT_LT(gbk.taken, kJudgedSize / 4);
     }
 
     // Only a mark of UTF-16 or UTF-32 makes a text wide: only converting takes it.
