@@ -68,6 +68,16 @@ awk_program='BEGIN { RS = "\r\n|\r|\n"; ORS = "\r\n" } 1'
 gbk_file=$data/gbk/gbk.txt
 python3 "$here/make_gbk_data.py" --mb "${GBK_MB:-200}" "$data/gbk"
 cat "$gbk_file" >/dev/null
+# Its first 50 MB cut into files of about 256 KB at line ends: real text in the join's own code
+# page, on which plenmor-bench weighs what telling adds to a join (TellingInJoin/prose).
+gbk_files=$data/gbk-files
+if [ ! -f "$gbk_files/.stamp" ] || [ "$gbk_file" -nt "$gbk_files/.stamp" ]; then
+    rm -rf "$gbk_files"
+    mkdir -p "$gbk_files"
+    head -c 50000000 "$gbk_file" | (cd "$gbk_files" && split -C 256K -d -a 3 --additional-suffix=.txt - f)
+    touch "$gbk_files/.stamp"
+fi
+cat "$gbk_files"/*.txt >/dev/null
 
 echo "timing $runs runs each over ${#files[@]} files, $input_bytes bytes" >&2
 cat_wall=() cat_cpu=() join_wall=() join_cpu=() file_wall=() file_cpu=()
@@ -174,7 +184,7 @@ fi
 # In-memory throughput, median of three repetitions. Google Benchmark counts bytes per second of
 # processor time, which other programs on a shared machine disturb less than the clock.
 echo "running plenmor-bench" >&2
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+BENCH_DATA=$data "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$output/bench.json" --benchmark_out_format=json >&2
 throughput() {
     python3 - "$output/bench.json" "$1" <<'PYTHON'
@@ -188,6 +198,21 @@ else:
     print("no median for " + sys.argv[2], file=sys.stderr)
 PYTHON
 }
+# A counter of a benchmark's median, such as TellingInJoin's share of telling.
+counter() {
+    python3 - "$output/bench.json" "$1" "$2" <<'PYTHON'
+import json, sys
+report = json.load(open(sys.argv[1]))
+for entry in report["benchmarks"]:
+    if entry["name"] == sys.argv[2] + "_median" and sys.argv[3] in entry:
+        print("%.3f" % entry[sys.argv[3]])
+        break
+else:
+    print("no " + sys.argv[3] + " for " + sys.argv[2], file=sys.stderr)
+PYTHON
+}
+telling_prose=$(counter TellingInJoin/prose telling_share)
+telling_pairs=$(counter TellingInJoin/pairs telling_share)
 ascii_ratio=$(ratio "$(throughput NormalizeAndAppend/ascii)" "$(throughput Memcpy/ascii)")
 gbk_ratio=$(ratio "$(throughput NormalizeAndAppend/gbk)" "$(throughput Memcpy/gbk)")
 ascii_files_ratio=$(ratio "$(throughput NormalizeAndAppendFiles/ascii)" "$(throughput Memcpy/ascii)")
@@ -249,11 +274,15 @@ echo "peak memory:               $peak_kib KiB for $output_bytes output bytes"
 echo "peak memory, big join:     $big_peak_kib KiB for $big_bytes output bytes"
 echo
 printf '%-46s %8s %9s  %s\n' measure figure target result
-row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.5
+# cat copies file to file inside the kernel (copy_file_range), which a joiner that must read,
+# normalise and write cannot: beside it, plenmor-join > /dev/null / cat > /dev/null below.
+row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.15
 row "  the same in processor time (user + system)" "$cpu_ratio" none "-"
 row "plenmor-join -o file time / cat > file time" "$file_ratio" le 1.5
 row "  cat > file + fsync time / cat > file time" "$sync_ratio" none "-"
-row "  plenmor-join -o file / cat > file + fsync" "$file_sync_ratio" none "-"
+row "plenmor-join -o file / cat > file + fsync" "$file_sync_ratio" le 1.5
+row "telling / opening and joining, Chinese text" "$telling_prose" le 0.05
+row "  the same, random GBK pairs (read well nowhere)" "$telling_pairs" none "-"
 row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 2
 row "plenmor-join > file time / gawk > file time" "$awk_ratio" none "-"
 row "GBK in a GBK join: --convert / cat, same file" "$convert_join_ratio" le 1.5

@@ -37,21 +37,26 @@ namespace {
         return warning;
     }
 
-    void AddEach(JoinStream& join, const std::vector<FileToJoin>& files, const CodePage& codePage,
+    // Each file goes in as the checks found it, read on from where they left it where they kept
+    // it open; its memory is let go as soon as it is joined.
+    void AddEach(JoinStream& join, std::vector<FileToJoin>& files, const CodePage& codePage,
         const WarningSink& warn)
     {
-        for (const FileToJoin& file : files) {
+        for (FileToJoin& file : files) {
             if (file.convertFrom)
                 warn(ConvertedWarning(
                     file, codePage, join.AddConverted(file.name, *file.convertFrom)));
+            else if (file.opened)
+                join.Add(*file.opened);
             else
                 join.Add(file.name);
+            file.opened.reset();
         }
     }
 
 } // namespace
 
-void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codePage,
+void JoinFilesToFile(std::vector<FileToJoin> files, const CodePage& codePage,
     const std::string& outputName, const WarningSink& warn)
 {
     detail::FileReplacement output(outputName);
@@ -61,7 +66,7 @@ void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codeP
 }
 
 void JoinFilesToStandardOutput(
-    const std::vector<FileToJoin>& files, const CodePage& codePage, const WarningSink& warn)
+    std::vector<FileToJoin> files, const CodePage& codePage, const WarningSink& warn)
 {
     JoinStream join(
         codePage, [](std::string_view bytes) { detail::WriteAllOrFail(STDOUT_FILENO, bytes); });

@@ -18,13 +18,13 @@ namespace plenmor {
 // only once every byte is written and flushed, exactly as saving replaces it (SaveTextFile).
 // After each converted file, a warning says what it was converted from, and how many characters
 // became "?". Throws TextError; the output file is then as it was.
-void JoinFilesToFile(const std::vector<FileToJoin>& files, const CodePage& codePage,
+void JoinFilesToFile(std::vector<FileToJoin> files, const CodePage& codePage,
     const std::string& outputName, const WarningSink& warn);
 
 // Joins the checked files to standard output as they are read, with the same warnings. Throws
 // TextError; what was written before the failure stays written.
 void JoinFilesToStandardOutput(
-    const std::vector<FileToJoin>& files, const CodePage& codePage, const WarningSink& warn);
+    std::vector<FileToJoin> files, const CodePage& codePage, const WarningSink& warn);
 
 // The code page of a file's text, read as adding it would read it, with the runner-up where the
 // text does not settle between them (CodePageTelling::Guess); fails with "Cannot open file %s"

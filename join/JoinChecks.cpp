@@ -3,6 +3,11 @@
 
 #include "document/codepages/CodePageConverter.h"
 #include "document/codepages/CodePageTeller.h"
+#include "document/joining/FileStart.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
 
 namespace plenmor {
 
@@ -35,19 +40,34 @@ namespace {
             + " as the join is; joined as it is (--convert converts it)";
     }
 
-    // The code page the file is converted from, if any.
-    std::optional<std::string> ConversionOf(const std::string& fileName, const CodePage& codePage,
-        bool convert, std::string_view preferredLanguage, const WarningSink& warn)
+    // The checks keep the first files they open open for the join, so that each is opened once:
+    // no more than 256, nor a quarter of the descriptors the process may have open, so that the
+    // join never runs short of them; later files are opened again by the join. The starts read
+    // are let go of: a join reads them again from the page cache for less than keeping them
+    // costs (the memory of 200 starts, touched afresh, cost more than reading them twice).
+    std::size_t MostKeptOpen()
     {
-        TellerJudging judging(preferredLanguage);
-        const std::optional<ForeignText> foreign = ForeignTextOfFile(fileName, codePage, judging);
+        constexpr std::size_t kMostKeptOpen = 256;
+        struct rlimit limit { };
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 0;
+        if (limit.rlim_cur == RLIM_INFINITY)
+            return kMostKeptOpen;
+        return std::min<std::size_t>(kMostKeptOpen, limit.rlim_cur / 4);
+    }
+
+    // The code page the file is converted from, if any.
+    std::optional<std::string> ConversionOf(const FileStart& start, const CodePage& codePage,
+        bool convert, const TellerJudging& judging, const WarningSink& warn)
+    {
+        const std::optional<ForeignText> foreign = ForeignTextOfStart(start, codePage, judging);
         if (!foreign)
             return std::nullopt;
         if (convert)
             return foreign->codePage;
         if (foreign->wide)
-            throw WideTextRefusal(fileName, foreign->codePage);
-        warn(OtherCodePageWarning(fileName, foreign->codePage, codePage));
+            throw WideTextRefusal(start.FileName(), foreign->codePage);
+        warn(OtherCodePageWarning(start.FileName(), foreign->codePage, codePage));
         return std::nullopt;
     }
 
@@ -58,12 +78,16 @@ std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNam
     const WarningSink& warn)
 {
     std::vector<FileToJoin> files;
+    const std::size_t mostKeptOpen = MostKeptOpen();
     for (const std::string& fileName : fileNames) {
-        std::optional<std::string> from
-            = ConversionOf(fileName, codePage, convert, preferredLanguage, warn);
+        TellerJudging judging(codePage.Name(), preferredLanguage);
+        auto start = std::make_unique<FileStart>(fileName, judging);
+        std::optional<std::string> from = ConversionOf(*start, codePage, convert, judging, warn);
         if (from)
             CheckConversion(fileName, *from, codePage);
-        files.push_back({ fileName, std::move(from) });
+        start->LetGoOfStart();
+        const bool keep = !from && files.size() < mostKeptOpen;
+        files.push_back({ fileName, std::move(from), keep ? std::move(start) : nullptr });
     }
     return files;
 }

@@ -4,8 +4,10 @@
 
 #include "document/base/CodePage.h"
 #include "document/joining/FileConversion.h"
+#include "document/joining/FileStart.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,8 +27,10 @@ struct FileToJoin {
     std::string name;
     // The code page its text is converted from; none when it is joined as it is.
     std::optional<std::string> convertFrom;
-
-    bool operator==(const FileToJoin&) const = default;
+    // The file as the checks opened it, with the start they read, for the join to read on from
+    // there; none where the join opens it anew (a file converted, or one past the most the
+    // checks keep open).
+    std::unique_ptr<FileStart> opened;
 };
 
 // Takes each warning, a line of text without the program's name.

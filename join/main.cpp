@@ -88,12 +88,12 @@ void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
             = plenmor::TellJoinCodePage(options.fileNames, language))
             codePage = *told;
     }
-    const std::vector<plenmor::FileToJoin> files
+    std::vector<plenmor::FileToJoin> files
         = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, language, Warn);
     if (options.outputName)
-        plenmor::JoinFilesToFile(files, codePage, *options.outputName, Warn);
+        plenmor::JoinFilesToFile(std::move(files), codePage, *options.outputName, Warn);
     else
-        plenmor::JoinFilesToStandardOutput(files, codePage, Warn);
+        plenmor::JoinFilesToStandardOutput(std::move(files), codePage, Warn);
 }
 
 } // namespace

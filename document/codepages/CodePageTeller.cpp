@@ -1111,12 +1111,23 @@ namespace {
     constexpr double kCloseCall = 0.1;
 
     // The part of a sample read first when judging a text against a code page: where that code
-    // page reads it well with this much evidence, the rest is not read. Measured on 200 GBK files
-    // judged against GBK: 7.4 ms instead of 10.8 ms.
-    constexpr std::size_t kFirstLook = 1024;
-    constexpr int kFirstLookEvidence = 64;
+    // page reads it well with this much evidence, the rest is not read. Measured on 191 files of
+    // Chinese text judged against GBK (plenmor-bench's TellingInJoin/prose), beyond opening them:
+    // 1.10 ms with a first look of 512 bytes and 64 characters, 0.78 ms with 256 bytes and 96
+    // (three quarters of what 256 bytes of CJK text give). The prose corpus's joins into seven
+    // code pages ask about the same files with either; of the translations corpus's 23,697
+    // foreign samples joined into Big5, 1,327 are missed instead of 1,322 (GBK 1,316 alike).
+    constexpr std::size_t kFirstLook = 256;
+    constexpr int kFirstLookEvidence = 96;
 
     std::string_view FirstLook(std::string_view sample) { return sample.substr(0, kFirstLook); }
+
+    // The part of a sample on which candidates are ruled out first, before the whole sample.
+    // Larger than the first look: on bench/run.sh's files of random GBK pairs, a first part of 512
+    // bytes ruled out so few that their checks took 43 ms instead of 29 ms.
+    constexpr std::size_t kFirstPart = 1024;
+
+    std::string_view FirstPart(std::string_view sample) { return sample.substr(0, kFirstPart); }
 
     // How a text reads in one code page.
     struct Judgement {
@@ -1261,12 +1272,13 @@ namespace {
     // Whether any candidate reads the sample as valid, plausible text: where none does, the code
     // page told cannot be told surely, and telling can be left out. Most candidates are ruled
     // out on the sample's first part, more on the whole sample's faults and implausible
-    // letters; the others are judged.
+    // letters; the others are judged. (Counting the first part's high bytes once, to rule 8-bit
+    // candidates out by their faults without reading it, saved nothing measurable.)
     bool AnyCandidateReadsWell(std::string_view sample)
     {
         const int mostNonAscii = std::max(1, BytesAbove0x7F(sample));
         for (std::size_t index = 0; index < kCandidates.size(); ++index) {
-            if (sample.size() > kFirstLook && !MayReadWell(index, FirstLook(sample), mostNonAscii))
+            if (sample.size() > kFirstPart && !MayReadWell(index, FirstPart(sample), mostNonAscii))
                 continue;
             if (!MayReadWell(index, sample, mostNonAscii))
                 continue;
@@ -1434,11 +1446,8 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     // The document's own code page first: for most files one reading of the sample's first part
     // settles it, where it holds plenty of text that reads well. (Where a text stops being UTF-8,
     // its sample holds the bytes where it stops.)
-    if (sample.size() > kFirstLook) {
-        const std::optional<Judgement> firstLook = Judge(codePage, FirstLook(sample));
-        if (firstLook && firstLook->ReadsWell() && firstLook->evidence >= kFirstLookEvidence)
-            return std::nullopt;
-    }
+    if (FirstLookSettles(codePage))
+        return std::nullopt;
     const std::optional<Judgement> own = Judge(codePage, sample);
     if (!own)
         return std::nullopt;
@@ -1461,6 +1470,19 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     if (ownValid && own->plausibility + kPlainlyBetter > other->plausibility)
         return std::nullopt;
     return told.name;
+}
+
+bool CodePageTelling::FirstLookSettles(std::string_view codePage) const
+{
+    if (sample.size() <= kFirstLook)
+        return false;
+    const std::string_view look = FirstLook(sample);
+    if (firstLookVerdict.look != look || firstLookVerdict.codePage != codePage) {
+        const std::optional<Judgement> judged = Judge(codePage, look);
+        firstLookVerdict = { std::string(look), std::string(codePage),
+            judged && judged->ReadsWell() && judged->evidence >= kFirstLookEvidence };
+    }
+    return firstLookVerdict.settles;
 }
 
 std::vector<std::string_view> TellableCodePages()

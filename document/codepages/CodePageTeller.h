@@ -84,6 +84,11 @@ public:
     std::optional<std::string> ReadsBetterThan(
         std::string_view codePage, std::string_view preferredLanguage = {}) const;
 
+    // Whether the text taken so far settles that `codePage` reads it as well as any other: the
+    // first part of its sample reads validly and plausibly in `codePage`, with plenty of
+    // evidence. ReadsBetterThan then finds none, whatever else the text holds.
+    bool FirstLookSettles(std::string_view codePage) const;
+
 private:
     // The code page told and the runner-up where it scores within `margin`.
     ToldGuess TellWithin(std::string_view preferredLanguage, double margin) const;
@@ -98,27 +103,41 @@ private:
     std::string context; // the last bytes taken while the text is UTF-8 beyond a full sample
     std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
                         // first byte above 0x7F
+    // The last first look judged, which a file's judging and ReadsBetterThan both ask about.
+    struct FirstLookVerdict {
+        std::string look;
+        std::string codePage;
+        bool settles = false;
+    };
+    mutable FirstLookVerdict firstLookVerdict;
 };
 
-// A file's start judged by the teller as it is read (CodePageTelling::ReadsBetterThan), which
-// reads no more of it than telling needs.
+// A file's start judged by the teller against a code page as it is read
+// (CodePageTelling::ReadsBetterThan), which reads no more of it than telling needs: nothing after
+// a first look that settles that the code page reads it well.
 class TellerJudging final : public TextJudging {
 public:
-    // `preferredLanguage` as CodePageTelling::Told takes it; it must outlive the judging.
-    explicit TellerJudging(std::string_view preferredLanguage = {})
-        : preferredLanguage(preferredLanguage)
+    // `codePage` and `preferredLanguage` (as CodePageTelling::Told takes it) must outlive the
+    // judging.
+    TellerJudging(std::string_view codePage, std::string_view preferredLanguage)
+        : codePage(codePage)
+        , preferredLanguage(preferredLanguage)
     {
     }
 
-    bool Take(std::string_view piece) override { return telling.Take(piece); }
-
-    std::optional<std::string> ReadsBetter(const CodePage& codePage) const override
+    bool Take(std::string_view piece) override
     {
-        return telling.ReadsBetterThan(codePage.Name(), preferredLanguage);
+        return telling.Take(piece) && !telling.FirstLookSettles(codePage);
+    }
+
+    std::optional<std::string> ReadsBetter(const CodePage& judged) const override
+    {
+        return telling.ReadsBetterThan(judged.Name(), preferredLanguage);
     }
 
 private:
     CodePageTelling telling;
+    std::string_view codePage;
     std::string_view preferredLanguage;
 };
 

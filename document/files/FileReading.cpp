@@ -67,4 +67,17 @@ std::size_t ReadSome(
     }
 }
 
+std::size_t ReadSomeAt(const FileHandle& file, char* destination, std::size_t size,
+    std::size_t offset, const std::string& fileName)
+{
+    for (;;) {
+        const ssize_t got = ::pread(file.Descriptor(), destination,
+            std::min(size, kLargestTransfer), static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw TextError::CannotOpenFile(fileName);
+    }
+}
+
 } // namespace plenmor::detail

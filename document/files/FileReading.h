@@ -23,6 +23,10 @@ std::size_t FileSize(const FileHandle& file);
 std::size_t ReadSome(
     const FileHandle& file, char* destination, std::size_t size, const std::string& fileName);
 
+// Reads as ReadSome does, from `offset` in the file, wherever reading the file stands.
+std::size_t ReadSomeAt(const FileHandle& file, char* destination, std::size_t size,
+    std::size_t offset, const std::string& fileName);
+
 // Reads the file from its start, a piece of at most `pieceSize` bytes at a time, and gives each
 // piece to `take` until `take` returns false or the file ends. Fails as OpenForLoading and
 // ReadSome do.

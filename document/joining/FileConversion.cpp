@@ -1,6 +1,8 @@
 // A file's text converted to another code page as it is read.
 #include "FileConversion.h"
 
+#include "FileStart.h"
+
 #include "document/base/TextError.h"
 #include "document/buffer/OutOfMemory.h"
 #include "document/buffer/TextOperations.h"
@@ -152,38 +154,22 @@ namespace {
 
 namespace {
 
-    // How much of a file's start is read at a time while it is judged: enough for most texts to
-    // settle their judgement at once, little beside the first block that a join reads.
-    constexpr std::size_t kJudgedPiece = 8 * 1024;
-
-    // The file's start, read a piece at a time and given to `take` as it comes, until `take`
-    // answers false or kJudgedSize bytes are read. A start that fills kJudgedSize may end inside
-    // a character of a longer file: UTF-8 text cut there is not invalid, so the cut character is
-    // left out, of the start and of the last piece taken.
-    std::string ReadJudgedStart(
-        const std::string& fileName, const std::function<bool(std::string_view piece)>& take)
-    {
-        std::string start;
-        detail::ReadPieces(fileName, kJudgedPiece, [&](std::string_view piece) {
-            piece = piece.substr(0, kJudgedSize - start.size());
-            const std::size_t before = start.size();
-            start.append(piece);
-            const bool full = start.size() == kJudgedSize;
-            if (full) {
-                start.resize(start.size() - IncompleteUtf8Tail(start));
-                piece = std::string_view(start).substr(std::min(before, start.size()));
-            }
-            const bool more = take(piece);
-            return !full && (more || start.size() < kLongestByteOrderMark);
-        });
-        return start;
-    }
+    // Takes every piece of a start: the most judged is read.
+    class WholeStart final : public TextJudging {
+    public:
+        bool Take(std::string_view) override { return true; }
+        std::optional<std::string> ReadsBetter(const CodePage&) const override
+        {
+            return std::nullopt;
+        }
+    };
 
 } // namespace
 
 std::string ReadJudgedStart(const std::string& fileName)
 {
-    return ReadJudgedStart(fileName, [](std::string_view) { return true; });
+    WholeStart whole;
+    return std::string(FileStart(fileName, whole).Judged());
 }
 
 std::optional<ForeignText> ForeignTextOf(
@@ -239,16 +225,6 @@ ConversionCounts AddConvertedTextFile(TextArea& document, TextArea& buffer,
     const ConversionCounts counts = text.counts;
     AddConvertedText(document, buffer, std::move(text), codePage);
     return counts;
-}
-
-std::optional<ForeignText> ForeignTextOfFile(
-    const std::string& fileName, const CodePage& codePage, TextJudging& judging)
-{
-    const std::string start = ReadJudgedStart(
-        fileName, [&judging](std::string_view piece) { return judging.Take(piece); });
-    return ForeignTextOf(start, codePage, [&judging](std::string_view, const CodePage& judged) {
-        return judging.ReadsBetter(judged);
-    });
 }
 
 } // namespace plenmor

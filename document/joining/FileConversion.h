@@ -5,7 +5,6 @@
 #include "document/base/CodePage.h"
 #include "document/buffer/TextArea.h"
 #include "document/codepages/CodePageConverter.h"
-#include "document/codepages/TextJudging.h"
 #include "document/files/FileHandle.h"
 
 #include <cstddef>
@@ -98,11 +97,6 @@ struct ForeignText {
 // `judge` is not asked about a text with a byte-order mark.
 std::optional<ForeignText> ForeignTextOf(
     std::string_view start, const CodePage& codePage, const TextJudge& judge);
-
-// The same rule on the start of a file, of which no more is read than `judging` takes (nor less
-// than a byte-order mark needs). Fails as ReadJudgedStart does.
-std::optional<ForeignText> ForeignTextOfFile(
-    const std::string& fileName, const CodePage& codePage, TextJudging& judging);
 
 // A file's text converted to a code page, whole in memory, and what the conversion met.
 struct ConvertedText {

@@ -83,9 +83,16 @@ void JoinStream::AddText(const Normalization& normalize)
 
 void JoinStream::Add(const std::string& fileName)
 {
-    const detail::FileHandle file = detail::OpenForLoading(fileName);
+    FileStart file(fileName);
+    Add(file);
+}
+
+void JoinStream::Add(FileStart& file)
+{
     AddText([&](const StreamingNormalizer::PieceReceiver& receive) {
-        normalizer.NormalizeFile(file, fileName, receive);
+        normalizer.Normalize(
+            [&file](char* destination, std::size_t size) { return file.Read(destination, size); },
+            receive);
     });
 }
 

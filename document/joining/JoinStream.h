@@ -1,6 +1,7 @@
 // Joining files as the add command does, written out piece by piece instead of held in memory.
 #pragma once
 
+#include "FileStart.h"
 #include "document/base/CodePage.h"
 #include "document/codepages/CodePageConverter.h"
 #include "document/lines/StreamingNormalizer.h"
@@ -35,6 +36,8 @@ public:
     // chooses. Fails with "Cannot open file %s" when the file cannot be opened or read, after
     // writing what was read before; `write` fails as it fails.
     void Add(const std::string& fileName);
+    // The same for a file opened before, from its start, whatever of it was read already.
+    void Add(FileStart& file);
 
     // Adds the file as Add does, its text first converted from `sourceCodePage` to the join's
     // code page as it is read (see detail::ConvertingReader). Gives what the conversion met.

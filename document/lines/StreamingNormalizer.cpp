@@ -1,8 +1,7 @@
-// Normalising the line breaks of a file piece by piece while it is read, in fixed-size buffers.
+// Normalising the line breaks of a text piece by piece while it is read, in fixed-size buffers.
 #include "StreamingNormalizer.h"
 
 #include "LineBreaksInternal.h"
-#include "document/files/FileReading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,27 +29,6 @@ StreamingNormalizer::StreamingNormalizer(const CodePage& codePage, std::size_t r
     , input(new char[InputRoom(this->readSize)])
     , output(new char[OutputRoom(this->readSize)])
 {
-}
-
-// Plain reads into plain buffers. Left out, as they gained nothing beyond the noise: reading into
-// page-aligned memory (reading bench/run.sh's 500 MB took 104-168 ms either way), and mapping the
-// file instead of reading it (mapping cost as much as the copy it saves, and a file cut short
-// while mapped would end the program). Writing blocks that need no change straight from the
-// input would save only their copy: in bench/run.sh's data these are the files with CR LF breaks
-// only, 10% of the bytes, whose normalising takes 5-15 ms of processor time in all.
-void StreamingNormalizer::NormalizeFile(
-    const detail::FileHandle& file, const std::string& fileName, const PieceReceiver& receive)
-{
-    std::size_t remaining = detail::FileSize(file); // what the file may still give
-    Normalize(
-        [&](char* destination, std::size_t size) {
-            const std::size_t got = remaining == 0
-                ? 0
-                : detail::ReadSome(file, destination, std::min(size, remaining), fileName);
-            remaining -= got;
-            return got;
-        },
-        receive);
 }
 
 void StreamingNormalizer::Normalize(const ByteSource& read, const PieceReceiver& receive)

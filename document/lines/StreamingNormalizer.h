@@ -1,8 +1,7 @@
-// Normalising the line breaks of a file piece by piece while it is read, in fixed-size buffers.
+// Normalising the line breaks of a text piece by piece while it is read, in fixed-size buffers.
 #pragma once
 
 #include "document/base/CodePage.h"
-#include "document/files/FileHandle.h"
 
 #include <cstddef>
 #include <functional>
@@ -11,8 +10,8 @@
 
 namespace plenmor {
 
-// Reads a file in blocks of a fixed size and hands on its text, with every line break in CR LF
-// form, a piece per block: what LoadTextFile would load, however large the file. The buffers are
+// Reads a text (a file's) in blocks of a fixed size and hands it on, with every line break in CR
+// LF form, a piece per block: what LoadTextFile would load, however large the file. The buffers are
 // made once and reused for every block of every file.
 class StreamingNormalizer {
 public:
@@ -34,15 +33,10 @@ public:
 
     explicit StreamingNormalizer(const CodePage& codePage, std::size_t readSize = kDefaultReadSize);
 
-    // Reads the open file from its start up to its first NUL byte, and no further than the size
-    // it had when this began, and hands the normalised text to `receive` piece by piece (some
-    // pieces may be empty). Fails with "Cannot open file %s" when reading fails.
-    void NormalizeFile(
-        const detail::FileHandle& file, const std::string& fileName, const PieceReceiver& receive);
-
-    // Normalises the text `read` gives, up to its first NUL byte, as NormalizeFile does a file's:
-    // the text of a file converted on the way in. `read` is asked for at most the read size at a
-    // time and is not asked again once it has given 0 or a NUL byte.
+    // Normalises the text `read` gives (a file's bytes as they are read, or converted on the way
+    // in), up to its first NUL byte, and hands it to `receive` piece by piece (some pieces may be
+    // empty). `read` is asked for at most the read size at a time and is not asked again once
+    // it has given 0 or a NUL byte.
     void Normalize(const ByteSource& read, const PieceReceiver& receive);
 
     // How much `read` is asked for at a time.

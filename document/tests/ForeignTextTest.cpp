@@ -4,6 +4,7 @@
 #include "document/base/CodePage.h"
 #include "document/codepages/CodePageTeller.h"
 #include "document/joining/FileConversion.h"
+#include "document/joining/FileStart.h"
 #include "document/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ namespace {
     // The teller's judging, counting what it was given.
     class CountingJudging final : public TextJudging {
     public:
-        explicit CountingJudging(const char* locale)
-            : judging(locale)
+        CountingJudging(const char* codePage, const char* locale)
+            : judging(codePage, locale)
         {
         }
 
@@ -61,7 +62,7 @@ namespace {
 
     std::optional<ForeignText> JudgedFromFile(const std::string& name, const ForeignCase& item)
     {
-        TellerJudging judging(item.locale);
+        TellerJudging judging(item.document, item.locale);
         return ForeignTextOfFile(name, CodePage::FromName(item.document), judging);
     }
 
@@ -257,7 +258,7 @@ namespace {
         const testing::ScratchFolder folder;
         const std::string utf8Name = folder.PathOf("utf8.txt");
         testing::WriteFile(utf8Name, "x" + testing::Repeated(kChapter + "\r\n", 2000));
-        CountingJudging utf8("zh_CN.GBK");
+        CountingJudging utf8("GBK", "zh_CN.GBK");
         EXPECT_EQ(ForeignTextOfFile(utf8Name, CodePage::FromName("GBK"), utf8),
             (ForeignText { "UTF-8", false }));
         // Valid UTF-8 is read up to the most judged, the character cut there left out.
@@ -266,7 +267,7 @@ namespace {
 
         const std::string gbkName = folder.PathOf("gbk.txt");
         testing::WriteFile(gbkName, testing::Repeated(kGbkChapter + "\r\n", 2000));
-        CountingJudging gbk("zh_CN.GBK");
+        CountingJudging gbk("GBK", "zh_CN.GBK");
         EXPECT_EQ(ForeignTextOfFile(gbkName, CodePage::FromName("GBK"), gbk), std::nullopt);
         EXPECT_LT(gbk.taken, kJudgedSize / 4);
     }

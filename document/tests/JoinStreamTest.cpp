@@ -1,6 +1,7 @@
 // The streamed join: the add rule over several files, every carry across the edge of a block
 // read, and random files against the add command's own path through text areas in memory.
 #include "document/joining/JoinStream.h"
+#include "document/codepages/TextJudging.h"
 #include "TestSupport.h"
 #include "document/buffer/ByteTextArea.h"
 #include "document/buffer/TextOperations.h"
@@ -291,6 +292,53 @@ namespace {
             ASSERT_TRUE(SameBytes(StreamedJoin(folder, files, codePage, readSize),
                 JoinedInMemory(folder, files, codePage)))
                 << "seed " << seed << ", read size " << readSize;
+        }
+    }
+
+    // A judging that wants a given number of pieces of a file's start.
+    class PiecesWanted final : public TextJudging {
+    public:
+        explicit PiecesWanted(int pieces)
+            : pieces(pieces)
+        {
+        }
+
+        bool Take(std::string_view) override { return --pieces > 0; }
+        std::optional<std::string> ReadsBetter(const CodePage&) const override
+        {
+            return std::nullopt;
+        }
+
+    private:
+        int pieces;
+    };
+
+    // The checks before a join read each file's start and keep it open: the join goes on from
+    // there and gives what it gives for the file opened afresh, whatever part of it was read.
+    TEST(JoinStream, FilesWhoseStartWasReadJoinAsFilesOpenedAfresh)
+    {
+        const testing::ScratchFolder folder;
+        RandomFiles random(7);
+        std::string large;
+        while (large.size() < 3 * kJudgedSize)
+            large += random.File();
+        const std::vector<std::string> files = { "", "a\r", large.substr(0, 8191),
+            large.substr(0, 8193), large, "x" + Repeated("\xE4\xB8\xAD", kJudgedSize / 3),
+            "ab\ncd\0ef\r\n" + large };
+        const CodePage gbk = CodePage::FromName("GBK");
+        const std::string expected
+            = StreamedJoin(folder, files, gbk, StreamingNormalizer::kDefaultReadSize);
+        for (const int pieces : { 1, 2, 100 }) {
+            std::string joined;
+            JoinStream join(gbk, [&](std::string_view bytes) { joined.append(bytes); });
+            std::vector<FileStart> starts;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                PiecesWanted judging(pieces);
+                starts.emplace_back(folder.PathOf(std::to_string(i) + ".txt"), judging);
+            }
+            for (FileStart& start : starts)
+                join.Add(start);
+            EXPECT_TRUE(SameBytes(joined, expected)) << pieces << " pieces read first";
         }
     }
 

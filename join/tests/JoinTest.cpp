@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,29 @@ TEST_F(JoinFixture, OutputMayBeOneOfTheInputs)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(Read("all.txt"), "a\r\nb\r\na\r\n");
+}
+
+// The checks keep files open for the join: never so many that the join runs out of descriptors,
+// however few the process may have.
+TEST_F(JoinFixture, ManyFilesJoinUnderALowLimitOfOpenFiles)
+{
+    std::vector<std::string> arguments { "--code-page", "GBK" };
+    std::string expected;
+    for (int index = 0; index < 300; ++index) {
+        arguments.push_back(std::to_string(index) + ".txt");
+        Write(arguments.back(), "line " + std::to_string(index) + "\n");
+        expected += "line " + std::to_string(index) + "\r\n";
+    }
+    struct rlimit saved { };
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const RunResult result = Run(arguments);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(plenmor::testing::SameBytes(result.standardOutput, expected));
 }
 
 // Standard output is written as the files are read; a reader that goes away part way makes the
