@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace plenmor {
 
 namespace {
@@ -73,15 +75,35 @@ void JoinFilesToStandardOutput(
     AddEach(join, files, codePage, warn);
 }
 
+namespace {
+
+    // Gives the telling the file's text a piece at a time, as adding would read it, until telling
+    // needs no more. A UTF-16 or UTF-32 text is told by its byte-order mark alone, which is
+    // returned: its bytes up to the first NUL would tell nothing true.
+    std::optional<ByteOrderMark> TellPieces(const std::string& fileName, CodePageTelling& telling)
+    {
+        std::optional<ByteOrderMark> wide;
+        bool first = true;
+        detail::ReadPieces(fileName, CodePageTelling::kReadSize, [&](std::string_view piece) {
+            if (std::exchange(first, false)) {
+                const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(piece);
+                if (mark && mark->IsWide()) {
+                    wide = mark;
+                    return false;
+                }
+            }
+            return telling.Take(piece);
+        });
+        return wide;
+    }
+
+} // namespace
+
 ToldGuess TellFile(const std::string& fileName, std::string_view preferredLanguage)
 {
-    // A UTF-16 or UTF-32 text is told by its byte-order mark: its bytes up to the first NUL
-    // would tell nothing true.
-    if (const std::optional<ByteOrderMark> mark = WideByteOrderMarkOfFile(fileName))
-        return { ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) }, {} };
     CodePageTelling telling;
-    detail::ReadPieces(fileName, CodePageTelling::kReadSize,
-        [&telling](std::string_view piece) { return telling.Take(piece); });
+    if (const std::optional<ByteOrderMark> mark = TellPieces(fileName, telling))
+        return { ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) }, {} };
     return telling.Guess(preferredLanguage);
 }
 
@@ -89,15 +111,13 @@ std::optional<CodePage> TellJoinCodePage(
     const std::vector<std::string>& fileNames, std::string_view preferredLanguage)
 {
     // The first file whose text tells its code page surely decides; where none does, the first
-    // that is not plain ASCII.
+    // that is not plain ASCII. A UTF-16 or UTF-32 file decides nothing: it is never joined as it
+    // is, only converted.
     std::optional<CodePage> firstTold;
     for (const std::string& fileName : fileNames) {
-        // A UTF-16 or UTF-32 file decides nothing: it is never joined as it is, only converted.
-        if (WideByteOrderMarkOfFile(fileName))
-            continue;
         CodePageTelling telling;
-        detail::ReadPieces(fileName, CodePageTelling::kReadSize,
-            [&telling](std::string_view piece) { return telling.Take(piece); });
+        if (TellPieces(fileName, telling))
+            continue;
         if (const std::optional<ToldCodePage> sure = telling.ToldSurely(preferredLanguage))
             return CodePage::FromName(sure->name);
         const ToldCodePage told = telling.Told(preferredLanguage);

@@ -1,7 +1,6 @@
 // Telling a Unicode text by the byte-order mark it starts with.
 #include "ByteOrderMark.h"
 
-#include "document/files/FileReading.h"
 
 namespace plenmor {
 
@@ -41,24 +40,6 @@ std::optional<ByteOrderMark> ByteOrderMarkOf(std::string_view text) noexcept
         if (text.starts_with(mark.bytes))
             return ByteOrderMark { mark.form, mark.bytes.size() };
     }
-    return std::nullopt;
-}
-
-std::optional<ByteOrderMark> WideByteOrderMarkOfFile(const std::string& fileName)
-{
-    const detail::FileHandle file = detail::OpenForLoading(fileName);
-    char start[kLongestByteOrderMark];
-    std::size_t filled = 0;
-    while (filled < sizeof start) {
-        const std::size_t got
-            = detail::ReadSome(file, start + filled, sizeof start - filled, fileName);
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(std::string_view(start, filled));
-    if (mark && mark->IsWide())
-        return mark;
     return std::nullopt;
 }
 

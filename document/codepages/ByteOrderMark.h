@@ -33,9 +33,4 @@ constexpr std::size_t kLongestByteOrderMark = 4;
 // UTF-16LE text starting with U+0000 begins with the same bytes: such a text is not text to join.
 std::optional<ByteOrderMark> ByteOrderMarkOf(std::string_view text) noexcept;
 
-// The byte-order mark the file starts with, when it announces UTF-16 or UTF-32 (a UTF-8 mark is
-// text like any other until the file is converted); none for any other file. Fails with "Cannot
-// open file %s" when the file is not a readable regular file.
-std::optional<ByteOrderMark> WideByteOrderMarkOfFile(const std::string& fileName);
-
 } // namespace plenmor

@@ -6,8 +6,6 @@
 #include "CodePageConverter.h"
 #include "Languages.h"
 #include "document/base/CodePage.h"
-#include "document/base/TextError.h"
-#include "document/files/FileReading.h"
 
 #include <uchardet/uchardet.h>
 #include <unicode/uchar.h>
@@ -1506,19 +1504,6 @@ std::optional<std::string> CodePageReadingBetter(
     CodePageTelling telling;
     telling.Take(bytes);
     return telling.ReadsBetterThan(codePage, preferredLanguage);
-}
-
-std::optional<ToldCodePage> TellFileCodePage(
-    const std::string& fileName, std::string_view preferredLanguage)
-{
-    CodePageTelling telling;
-    try {
-        detail::ReadPieces(fileName, CodePageTelling::kReadSize,
-            [&telling](std::string_view piece) { return telling.Take(piece); });
-    } catch (const TextError&) {
-        return std::nullopt;
-    }
-    return telling.Told(preferredLanguage);
 }
 
 } // namespace plenmor

@@ -149,12 +149,6 @@ ToldCodePage TellCodePage(std::string_view bytes, std::string_view preferredLang
 std::optional<std::string> CodePageReadingBetter(
     std::string_view bytes, std::string_view codePage, std::string_view preferredLanguage = {});
 
-// The code page of a file's text; none when the file is not a regular file that can be read (a
-// FIFO is refused, not waited on). The file is read to its end, or its first NUL byte, unless
-// it is found not to be UTF-8 earlier.
-std::optional<ToldCodePage> TellFileCodePage(
-    const std::string& fileName, std::string_view preferredLanguage = {});
-
 // The legacy code pages the teller tells, by the names it gives them.
 std::vector<std::string_view> TellableCodePages();
 

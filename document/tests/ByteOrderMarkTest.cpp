@@ -1,4 +1,4 @@
-// Telling UTF-16 and UTF-32 by the byte-order mark, in memory and at a file's start.
+// Telling UTF-16 and UTF-32 by the byte-order mark at a text's start.
 #include "document/codepages/ByteOrderMark.h"
 #include "TestSupport.h"
 
@@ -45,18 +45,6 @@ namespace {
         EXPECT_EQ(ByteOrderMarkOf(markCase.start), markCase.mark);
     }
 
-    // A file is read for its first bytes only: its NUL bytes must not hide the mark.
-    TEST_P(Mark, FileIsWideOnlyByAUtf16OrUtf32Mark)
-    {
-        const MarkCase& markCase = GetParam();
-        const testing::ScratchFolder folder;
-        const std::string name = folder.PathOf("text.txt");
-        testing::WriteFile(name, markCase.start + "\r\0\n\0"s);
-        const std::optional<ByteOrderMark> expected
-            = markCase.mark && markCase.mark->IsWide() ? markCase.mark : std::nullopt;
-        EXPECT_EQ(WideByteOrderMarkOfFile(name), expected);
-    }
-
     INSTANTIATE_TEST_SUITE_P(ByteOrderMark, Mark, ::testing::ValuesIn(kMarkCases),
         [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
 
@@ -65,13 +53,6 @@ namespace {
         EXPECT_EQ((ByteOrderMark { Form::Utf16Le, 2 }).Name(), "UTF-16LE");
         EXPECT_EQ((ByteOrderMark { Form::Utf32Be, 4 }).Name(), "UTF-32BE");
         EXPECT_EQ((ByteOrderMark { Form::Utf8, 3 }).Name(), "UTF-8");
-    }
-
-    TEST(ByteOrderMark, FileThatCannotBeReadFailsAsLoadingWould)
-    {
-        const testing::ScratchFolder folder;
-        EXPECT_EQ(testing::FailureOf([&] { WideByteOrderMarkOfFile(folder.PathOf("missing")); }),
-            "Cannot open file " + folder.PathOf("missing"));
     }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
-#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -406,29 +405,6 @@ namespace {
             KindCase { "short UTF-8 Japanese with a long vowel mark",
                 "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x92\xE3\x83\xBC", kUtf8 }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
-
-    TEST(TellFileCodePage, TellsWhatTheTextTells)
-    {
-        const testing::ScratchFolder folder;
-        const std::string path = folder.PathOf("text.txt");
-        for (const KindCase& item :
-            { KindCase { "GBK after ASCII", kLongAscii + kGbkChinese, kGbk },
-                KindCase { "UTF-8 after ASCII", kLongAscii + kUtf8Chinese, kUtf8 },
-                KindCase {
-                    "GBK after a NUL", "a" + std::string(1, '\0') + kGbkChinese, kAscii } }) {
-            testing::WriteFile(path, item.bytes);
-            EXPECT_EQ(TellFileCodePage(path), std::optional<ToldCodePage>(item.told)) << item.what;
-        }
-    }
-
-    TEST(TellFileCodePage, TellsNothingForAFileThatCannotBeRead)
-    {
-        const testing::ScratchFolder folder;
-        const std::string fifo = folder.PathOf("fifo.txt");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        for (const std::string& path : { folder.PathOf("missing.txt"), folder.Path(), fifo })
-            EXPECT_EQ(TellFileCodePage(path), std::nullopt) << path;
-    }
 
 } // namespace
 } // namespace plenmor

@@ -381,6 +381,26 @@ TEST_F(JoinFixture, DetectTellsEachFilesCodePage)
         "nul.txt: ASCII\nempty.txt: ASCII\n");
 }
 
+// UTF-16 and UTF-32 are told by their byte-order marks, which the NUL bytes after them do not
+// hide; a file is read on as far as telling needs, past a long ASCII start.
+TEST_F(JoinFixture, DetectTellsWideTextsByTheirMarksAndReadsPastAsciiStarts)
+{
+    Write("16le.txt", "\xFF\xFE\x2C\x7B\r\0\n\0"s);
+    Write("16be.txt", "\xFE\xFF\x7B\x2C\0\r\0\n"s);
+    Write("32le.txt", "\xFF\xFE\0\0\x2C\x7B\0\0\r\0\0\0"s);
+    Write("32be.txt", "\0\0\xFE\xFF\0\0\x7B\x2C"s);
+    Write("nuls.txt", "\0\0\0\x2C\r\0\n\0"s);
+    Write("ascii-gbk.txt", std::string(70000, 'a') + kGbkLine);
+    Write("ascii-utf8.txt", std::string(70000, 'a') + Repeated(kUtf8Line + "\n", 10));
+    const RunResult result = Run({ "--detect", "16le.txt", "16be.txt", "32le.txt", "32be.txt",
+        "nuls.txt", "ascii-gbk.txt", "ascii-utf8.txt" });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput,
+        "16le.txt: UTF-16LE\n16be.txt: UTF-16BE\n32le.txt: UTF-32LE\n32be.txt: UTF-32BE\n"
+        "nuls.txt: ASCII\nascii-gbk.txt: GBK\nascii-utf8.txt: UTF-8\n");
+}
+
 // Short GBK titles that are valid UTF-8 too are told GBK: UTF-8 reads them as no plausible text.
 TEST_F(JoinFixture, DetectTellsShortGbkTitlesAsGbk)
 {
