@@ -155,20 +155,43 @@ namespace {
         std::size_t length = 0; // invariant: length <= room.size()
     };
 
-    // Decodes `bytes` whole into `text` with `converter`; false when a failure stopped it.
+    // Whether `bytes` (not empty) are ASCII but NUL, CR and LF: in a code page where each of
+    // them decodes to itself and back (ShownText's asciiIsItself), so do they all together, and
+    // no converter need be asked.
+    bool IsPlainAscii(std::string_view bytes)
+    {
+        return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+            const auto code = static_cast<unsigned char>(byte);
+            return code >= 1 && code < 0x80 && code != '\r' && code != '\n';
+        });
+    }
+
+    void WidenInto(std::string_view bytes, Units& text)
+    {
+        char16_t* const units = text.Room(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), units);
+        text.SetLength(bytes.size());
+    }
+
+    // Decodes `bytes` whole into `text` with `converter`, which starts and is left without state
+    // from earlier texts; false when a failure stopped it. Without `flush`, a character cut at
+    // the end is dropped. A conversion flushed to its end leaves the converter reset, so it is
+    // reset only where one did not (some tenth of the time taken where characters are looked at
+    // one by one).
     bool DecodeWhole(UConverter* converter, std::string_view bytes, Units& text, bool flush)
     {
         // Legacy code pages give at most two units a byte; more only for a rare character of
         // several code points, for which the room is made larger.
         std::size_t room = 2 * bytes.size() + 8;
         for (;;) {
-            ucnv_resetToUnicode(converter);
             char16_t* const begin = text.Room(room);
             UChar* target = begin;
             const char* source = bytes.data();
             UErrorCode error = U_ZERO_ERROR;
             ucnv_toUnicode(converter, &target, begin + room, &source, bytes.data() + bytes.size(),
                 nullptr, flush, &error);
+            if (U_FAILURE(error) || !flush)
+                ucnv_resetToUnicode(converter);
             if (error == U_BUFFER_OVERFLOW_ERROR) {
                 room *= 2;
                 continue;
@@ -178,21 +201,22 @@ namespace {
         }
     }
 
-    // Appends the bytes of `text` to `bytes` with `converter`; false, and `bytes` as it was, when
-    // a failure stopped it.
+    // Appends the bytes of `text` to `bytes` with `converter`, which starts and is left without
+    // state from earlier texts; false, and `bytes` as it was, when a failure stopped it.
     bool AppendEncodedWhole(UConverter* converter, std::u16string_view text, std::string& bytes)
     {
         const std::size_t start = bytes.size();
         std::size_t room = static_cast<std::size_t>(
             UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter)));
         for (;;) {
-            ucnv_resetFromUnicode(converter);
             bytes.resize(start + room);
             char* target = bytes.data() + start;
             const UChar* source = text.data();
             UErrorCode error = U_ZERO_ERROR;
             ucnv_fromUnicode(converter, &target, bytes.data() + bytes.size(), &source,
                 text.data() + text.size(), nullptr, true, &error);
+            if (U_FAILURE(error))
+                ucnv_resetFromUnicode(converter);
             if (error == U_BUFFER_OVERFLOW_ERROR) {
                 room *= 2;
                 continue;
@@ -231,12 +255,13 @@ namespace {
         // The number of code points `bytes` decode to, whatever they encode back to.
         int CodePoints(std::string_view bytes)
         {
-            ucnv_resetToUnicode(converter.get());
             UChar* target = text.data();
             const char* source = bytes.data();
             UErrorCode error = U_ZERO_ERROR;
             ucnv_toUnicode(converter.get(), &target, text.data() + text.size(), &source,
                 bytes.data() + bytes.size(), nullptr, false, &error);
+            // What a character cut at the end left in the converter is dropped.
+            ucnv_resetToUnicode(converter.get());
             units = U_SUCCESS(error) ? static_cast<std::size_t>(target - text.data()) : 0;
             const std::u16string_view decoded(text.data(), units);
             int codePoints = 0;
@@ -577,11 +602,19 @@ std::size_t ShownText::PieceEnd(std::string_view line, std::size_t start, std::s
 bool ShownText::DecodesExactly(std::string_view piece) const
 {
     Converter& scratch = *converter;
+    if (asciiIsItself && IsPlainAscii(piece)) {
+        WidenInto(piece, scratch.pieceText);
+        return true;
+    }
     if (!scratch.Decode(piece, scratch.pieceText))
         return false;
     const std::u16string_view text = scratch.pieceText.View();
     if (text.empty() || HasReservedCharacter(text))
         return false;
+    // Well-formed UTF-8, which alone its converter decodes, encodes back to the very same bytes:
+    // the way back needs no check (UTF-8 pieces of a long Chinese line: 18 % fewer instructions).
+    if (utf8)
+        return true;
     scratch.backBytes.clear();
     return scratch.AppendEncoded(text, scratch.backBytes) && scratch.backBytes == piece;
 }
