@@ -2,10 +2,10 @@
 #include "CommandLine.h"
 #include "Unit1.h"
 
-#include "framework/CodePageChoice.h"
 #include "framework/TApplication.h"
 
 #include "document/base/CodePage.h"
+#include "document/choice/CodePageChoice.h"
 
 #include "Version.h"
 
@@ -71,9 +71,9 @@ int main(int argc, char* argv[])
     // object is made, so the locale is read before that, once.
     const plenmor::CodePage codePage = plenmor::CodePage::FromLocale();
     const char* const localeName = std::setlocale(LC_CTYPE, nullptr);
-    const CodePageChoice documentCodePage = commandLine.codePage
-        ? CodePageChoice::FixedTo(*commandLine.codePage)
-        : CodePageChoice::ForLocale(codePage, localeName != nullptr ? localeName : "");
+    const plenmor::CodePageChoice documentCodePage = commandLine.codePage
+        ? plenmor::CodePageChoice::FixedTo(*commandLine.codePage)
+        : plenmor::CodePageChoice::ForLocale(codePage, localeName != nullptr ? localeName : "");
 
     int qtArgumentCount = 1;
     TApplication application(qtArgumentCount, argv, codePage);

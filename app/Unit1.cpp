@@ -30,11 +30,11 @@ constexpr int kClearIcon = 108;
 } // namespace
 
 TForm1::TForm1(plenmor::CodePage codePage, QWidget* owner)
-    : TForm1(codePage, CodePageChoice::FixedTo(codePage), owner)
+    : TForm1(codePage, plenmor::CodePageChoice::FixedTo(codePage), owner)
 {
 }
 
-TForm1::TForm1(plenmor::CodePage codePage, CodePageChoice document, QWidget* owner)
+TForm1::TForm1(plenmor::CodePage codePage, plenmor::CodePageChoice document, QWidget* owner)
     : TForm(owner)
     , codePage(std::move(codePage))
     , documentCodePage(std::move(document))

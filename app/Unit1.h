@@ -1,7 +1,6 @@
 // The main window: the document, the hidden buffer, the button strip and the three commands.
 #pragma once
 
-#include "framework/CodePageChoice.h"
 #include "framework/TFileDialog.h"
 #include "framework/TForm.h"
 #include "framework/TImageList.h"
@@ -11,6 +10,7 @@
 
 #include "document/base/CodePage.h"
 #include "document/buffer/ByteTextArea.h"
+#include "document/choice/CodePageChoice.h"
 #include "document/joining/FileConversion.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ class TForm1 : public TForm {
 public:
     // The window's texts and questions are in `codePage`, the locale's; the document's code page
     // follows `document`.
-    TForm1(plenmor::CodePage codePage, CodePageChoice document, QWidget* owner = nullptr);
+    TForm1(plenmor::CodePage codePage, plenmor::CodePageChoice document, QWidget* owner = nullptr);
     // A window whose document is in the locale's code page `codePage`, whatever it holds.
     explicit TForm1(plenmor::CodePage codePage, QWidget* owner = nullptr);
 
@@ -103,7 +103,7 @@ private:
     std::string InCodePage(QStringView text) const;
 
     const plenmor::CodePage codePage;
-    const CodePageChoice documentCodePage; // as the document starts
+    const plenmor::CodePageChoice documentCodePage; // as the document starts
 };
 
 // The one main window, created by the application at start-up.

@@ -28,11 +28,11 @@ constexpr qreal kMargin = 4;
 } // namespace
 
 TMemo::TMemo(QWidget* parent, plenmor::CodePage codePage)
-    : TMemo(parent, CodePageChoice::FixedTo(std::move(codePage)))
+    : TMemo(parent, plenmor::CodePageChoice::FixedTo(std::move(codePage)))
 {
 }
 
-TMemo::TMemo(QWidget* parent, CodePageChoice choice)
+TMemo::TMemo(QWidget* parent, plenmor::CodePageChoice choice)
     : QFrame(parent)
     , choice(std::move(choice))
     , codec(this->choice.Current())

@@ -8,11 +8,11 @@
 #include "ShownOffsets.h"
 
 #include "framework/ByteTextCodec.h"
-#include "framework/CodePageChoice.h"
 
 #include "document/base/CodePage.h"
 #include "document/buffer/EditBuffer.h"
 #include "document/buffer/TextArea.h"
+#include "document/choice/CodePageChoice.h"
 
 #include <QBasicTimer>
 #include <QFrame>
@@ -63,7 +63,7 @@ public:
     TMemo(QWidget* parent, plenmor::CodePage codePage);
     // A memo whose code page follows `choice`: the files added to it may decide it, and the user
     // may change it from the context menu.
-    TMemo(QWidget* parent, CodePageChoice choice);
+    TMemo(QWidget* parent, plenmor::CodePageChoice choice);
     ~TMemo() override;
 
     // plenmor::TextArea
@@ -88,7 +88,7 @@ public:
     // The code page the bytes are shown in, typed and pasted text is written in, and the lead
     // bytes of files added are those of.
     const plenmor::CodePage& CodePage() const;
-    const CodePageChoice& Choice() const { return choice; }
+    const plenmor::CodePageChoice& Choice() const { return choice; }
     // Before a file is added: while the choice is open, the file's bytes may decide it (its
     // start, the first block loading reads, is enough).
     void NoteFileToAdd(std::string_view start);
@@ -241,7 +241,7 @@ private:
     int AccessibleOffset(plenmor::Position position) const;
     void PrepareEdit();
 
-    CodePageChoice choice;
+    plenmor::CodePageChoice choice;
     // Replaced in place when the code page changes: the layout refers to it.
     ByteTextCodec codec;
     plenmor::EditBuffer buffer;

@@ -142,7 +142,7 @@ void TMemo::AddCodePageMenu(QMenu& menu)
         QAction* const action = codePages->addAction(QString::fromStdString(codePage.Name()), this,
             [this, codePage] { ChooseCodePage(codePage); });
         action->setCheckable(true);
-        action->setChecked(CodePageChoice::SameCodePage(codePage, choice.Current()));
+        action->setChecked(plenmor::CodePageChoice::SameCodePage(codePage, choice.Current()));
     }
 }
 

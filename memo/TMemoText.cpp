@@ -82,7 +82,7 @@ void TMemo::Clear()
     // An empty document waits for its first telling file again, unless the user chose.
     const plenmor::CodePage before = choice.Current();
     choice.Reopen();
-    if (!CodePageChoice::SameCodePage(before, choice.Current()))
+    if (!plenmor::CodePageChoice::SameCodePage(before, choice.Current()))
         ShowInChosenCodePage();
 }
 

@@ -101,20 +101,16 @@ namespace {
         ucnv_cbFromUWriteUChars(arguments, &source, source + 1, 0, error);
     }
 
-    struct ConverterClose {
-        void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-    };
-    using ConverterHandle = std::unique_ptr<UConverter, ConverterClose>;
+    using ConverterHandle = IcuConverter;
 
     enum class Direction { From, To };
 
     ConverterHandle OpenConverter(
         std::string_view codePageName, Direction direction, ConversionCounts& counts)
     {
-        const std::string name = ConverterName(codePageName);
+        ConverterHandle converter = OpenIcuConverter(codePageName);
         UErrorCode error = U_ZERO_ERROR;
-        ConverterHandle converter(ucnv_open(name.c_str(), &error));
-        if (U_FAILURE(error) || !converter) {
+        if (!converter) {
             throw std::invalid_argument(
                 std::string(
                     direction == Direction::From ? "cannot convert from " : "cannot convert to ")
@@ -170,6 +166,18 @@ std::string ConverterName(std::string_view codePageName)
     if (folded.size() == 4 && folded.starts_with("125"))
         return "windows-" + folded;
     return std::string(codePageName);
+}
+
+void IcuConverterClose::operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+
+IcuConverter OpenIcuConverter(std::string_view codePageName)
+{
+    const std::string name = ConverterName(codePageName);
+    UErrorCode error = U_ZERO_ERROR;
+    IcuConverter converter(ucnv_open(name.c_str(), &error));
+    if (U_FAILURE(error))
+        converter.reset();
+    return converter;
 }
 
 bool ReadsAlike(std::string_view told, std::string_view other)

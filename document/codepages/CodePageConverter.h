@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct UConverter; // ICU's converter, as unicode/ucnv.h declares it
+
 namespace plenmor {
 
 // What a conversion met that it could not carry over, each written as one "?".
@@ -24,6 +26,16 @@ struct ConversionCounts {
 // "C", ...) or a Unicode form's ("UTF-16LE"). GB2312 is read and written as GBK, which is what
 // files labelled GB2312 hold in practice. Names ICU knows as they are pass through unchanged.
 std::string ConverterName(std::string_view codePageName);
+
+// ICU's converter of a code page, opened by the naming rule of ConverterName, with ICU's own
+// handling of what cannot be converted; closed when the handle goes.
+struct IcuConverterClose {
+    void operator()(UConverter* converter) const noexcept;
+};
+using IcuConverter = std::unique_ptr<UConverter, IcuConverterClose>;
+
+// Opens ICU's converter for the code page of that name; an empty handle when ICU has none.
+IcuConverter OpenIcuConverter(std::string_view codePageName);
 
 // Whether a text told in code page `told` reads as the same text in code page `other`: they are
 // the same code page under two names, or they are of one double-byte family (GB2312, GBK and

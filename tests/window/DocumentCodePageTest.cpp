@@ -47,9 +47,9 @@ QByteArray Encoded(const char* codePage, const QString& text)
 }
 
 // The choice a UTF-8 desktop of this locale makes.
-CodePageChoice OnUtf8Desktop(const char* locale)
+plenmor::CodePageChoice OnUtf8Desktop(const char* locale)
 {
-    return CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), locale);
+    return plenmor::CodePageChoice::ForLocale(plenmor::CodePage::FromName("UTF-8"), locale);
 }
 
 QString Shown(const TMemo& memo) { return memo.ShownText(0, memo.Buffer().Length()); }
@@ -150,7 +150,7 @@ void DocumentCodePageTest::firstTellingFileDecides()
             += index == 0 || files[index].endsWith("\r\n") ? files[index] : files[index] + "\r\n";
     }
     const TMemo& memo = *window->form.RzRichEdit1;
-    QVERIFY(CodePageChoice::SameCodePage(
+    QVERIFY(plenmor::CodePageChoice::SameCodePage(
         memo.CodePage(), plenmor::CodePage::FromName(codePage.toStdString())));
     QCOMPARE(window->Document(), joined);
     if (!shown.isEmpty())
@@ -370,7 +370,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
     QFETCH(int, answer);
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, mentions);
-    auto window = std::make_unique<WindowFixture>(CodePageChoice::ForLocale(
+    auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::ForLocale(
         plenmor::CodePage::FromName(localeCodePage.toStdString()), locale.constData()));
     window->Add(window->WriteFile(u"first.txt"_s, first));
     QCOMPARE(window->dialogs.ConversionQuestions().size(), 0);
@@ -530,7 +530,7 @@ void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout()
     QFETCH(QByteArray, locale);
     QFETCH(QByteArray, localeCodePage);
     QFETCH(QList<QByteArray>, files);
-    auto window = std::make_unique<WindowFixture>(CodePageChoice::ForLocale(
+    auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::ForLocale(
         plenmor::CodePage::FromName(localeCodePage.toStdString()), locale.constData()));
     plenmor::ByteTextArea document;
     plenmor::ByteTextArea buffer;
@@ -594,7 +594,7 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage()
 // UTF-16 text before its end.
 void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
 {
-    auto window = std::make_unique<WindowFixture>(CodePageChoice::FixedTo(
+    auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::FixedTo(
         plenmor::CodePage::FromName("windows-1252")));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
     const QByteArray cut = "\xFF\xFE" "a\0\0\0"_ba + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
@@ -612,7 +612,7 @@ void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
 void DocumentCodePageTest::theQuestionCountsInvalidSequences()
 {
     auto window = std::make_unique<WindowFixture>(
-        CodePageChoice::FixedTo(plenmor::CodePage::FromName("GB18030")));
+        plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName("GB18030")));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
     window->Add(window->WriteFile(u"odd.txt"_s, "\xFF\xFE" "a\0b"_ba), ModalResult::Yes,
         ModalResult::Yes);

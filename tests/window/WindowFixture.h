@@ -30,7 +30,7 @@ struct WindowFixture {
         form.show();
     }
     // A window whose document's code page follows `document`.
-    explicit WindowFixture(CodePageChoice document)
+    explicit WindowFixture(plenmor::CodePageChoice document)
         : form(Application->CodePage(), std::move(document))
     {
         form.show();

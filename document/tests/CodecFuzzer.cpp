@@ -1,5 +1,5 @@
-// Fuzz target of the byte codec. For any bytes, in a code page the document's 编码 menu may offer
-// (the input chooses which):
+// Fuzz target of what a code page's bytes show (ShownText). For any bytes, in a code page the
+// document's 编码 menu may offer (the input chooses which):
 // - decoding never throws (nothing is caught), and encoding the shown text gives the bytes back;
 // - the text decoded in three parts, cut where the input chooses, shows as the whole does;
 // - where the bytes before a cut end with a whole character, the bytes after it show the same on
@@ -16,45 +16,48 @@
 // cuts, the rest is the text.
 #include "FuzzInput.h"
 #include "MenuCodePages.h"
-#include "framework/ByteTextCodec.h"
+
+#include "document/codepages/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
+using plenmor::ShownText;
 using plenmor::fuzz::Require;
 
 // A line's shown form with the offset of each unit's character, and the line's length last.
 struct DecodedLine {
-    QString shown;
+    std::u16string shown;
     std::vector<std::int32_t> offsets;
 };
 
-DecodedLine DecodeLine(const ByteTextCodec& codec, std::string_view line)
+DecodedLine DecodeLine(const ShownText& rule, std::string_view line)
 {
     DecodedLine decoded;
-    codec.AppendDecodedLine(decoded.shown, decoded.offsets, line);
+    plenmor::U16StringSink sink(decoded.shown);
+    rule.AppendDecodedLine(sink, decoded.offsets, line);
     return decoded;
 }
 
-// One codec for each code page of the menu, made once: making one asks its converter about every
+// One rule for each code page of the menu, made once: making one asks its converter about every
 // pair of bytes.
-const std::vector<ByteTextCodec>& MenuCodecs()
+const std::vector<ShownText>& MenuRules()
 {
-    static const std::vector<ByteTextCodec> codecs = [] {
-        std::vector<ByteTextCodec> made;
-        for (const plenmor::CodePage& codePage : MenuCodePages())
+    static const std::vector<ShownText> rules = [] {
+        std::vector<ShownText> made;
+        for (const plenmor::CodePage& codePage : plenmor::testing::MenuCodePages())
             made.emplace_back(codePage);
         return made;
     }();
-    return codecs;
+    return rules;
 }
 
-// The lines of a text, as the codec decodes them: the bytes between CR LF pairs, found left to
-// right.
+// The lines of a text, as they are decoded: the bytes between CR LF pairs, found left to right.
 std::vector<std::string_view> LinesOf(std::string_view bytes)
 {
     std::vector<std::string_view> lines;
@@ -67,61 +70,60 @@ std::vector<std::string_view> LinesOf(std::string_view bytes)
     }
 }
 
-bool HasEscape(QStringView shown)
+bool HasEscape(std::u16string_view shown)
 {
-    for (qsizetype index = 0; index < shown.size(); ++index) {
-        if (ByteTextCodec::IsEscape(shown, index))
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        if (ShownText::IsEscape(shown, index))
             return true;
     }
     return false;
 }
 
-void CheckParts(const ByteTextCodec& codec, std::string_view bytes, const QString& shown,
+void CheckParts(const ShownText& rule, std::string_view bytes, const std::u16string& shown,
     std::size_t firstCut, std::size_t secondCut)
 {
-    QString inParts;
-    codec.AppendDecoded(inParts,
+    std::u16string inParts;
+    plenmor::U16StringSink sink(inParts);
+    rule.AppendDecoded(sink,
         { bytes.substr(0, firstCut), bytes.substr(firstCut, secondCut - firstCut),
             bytes.substr(secondCut) });
     Require(inParts == shown);
 }
 
 void CheckCutAfterWholeCharacter(
-    const ByteTextCodec& codec, std::string_view bytes, const QString& shown, std::size_t cut)
+    const ShownText& rule, std::string_view bytes, const std::u16string& shown, std::size_t cut)
 {
     const std::string_view before = bytes.substr(0, cut);
-    if (codec.EndsWithWholeCharacter(before))
-        Require(codec.Decode(before) + codec.Decode(bytes.substr(cut)) == shown);
+    if (rule.EndsWithWholeCharacter(before))
+        Require(rule.Decode(before) + rule.Decode(bytes.substr(cut)) == shown);
 }
 
-void CheckClipboard(const ByteTextCodec& codec, std::string_view bytes, const QString& shown)
+void CheckClipboard(const ShownText& rule, std::string_view bytes, const std::u16string& shown)
 {
-    const QString copied = ByteTextCodec::ToClipboard(shown);
-    Require(codec.DecodeForClipboard(bytes) == copied);
-    Require(codec.Encode(codec.FromClipboard(copied)) == bytes);
+    const std::u16string copied = ShownText::ToClipboard(shown);
+    Require(rule.DecodeForClipboard(bytes) == copied);
+    Require(rule.Encode(rule.FromClipboard(copied)) == bytes);
 }
 
 // The index of the first unit after the character whose first unit is at `unit`.
-qsizetype NextCharacter(const std::vector<std::int32_t>& offsets, qsizetype unit)
+std::size_t NextCharacter(const std::vector<std::int32_t>& offsets, std::size_t unit)
 {
-    qsizetype next = unit + 1;
-    while (offsets[static_cast<std::size_t>(next)] == offsets[static_cast<std::size_t>(unit)]
-        && next + 1 < static_cast<qsizetype>(offsets.size()))
+    std::size_t next = unit + 1;
+    while (offsets[next] == offsets[unit] && next + 1 < offsets.size())
         ++next;
     return next;
 }
 
 // Each character's units encode to the bytes from its offset to the next one, which lies further
 // on: an escape stands for the byte at its offset, a surrogate pair shares one offset.
-void CheckCharacterBytes(
-    const ByteTextCodec& codec, std::string_view line, const DecodedLine& decoded)
+void CheckCharacterBytes(const ShownText& rule, std::string_view line, const DecodedLine& decoded)
 {
-    for (qsizetype unit = 0; unit < decoded.shown.size();) {
-        const qsizetype next = NextCharacter(decoded.offsets, unit);
-        const std::int32_t start = decoded.offsets[static_cast<std::size_t>(unit)];
-        const std::int32_t end = decoded.offsets[static_cast<std::size_t>(next)];
+    for (std::size_t unit = 0; unit < decoded.shown.size();) {
+        const std::size_t next = NextCharacter(decoded.offsets, unit);
+        const std::int32_t start = decoded.offsets[unit];
+        const std::int32_t end = decoded.offsets[next];
         Require(start < end);
-        Require(codec.Encode(QStringView(decoded.shown).sliced(unit, next - unit))
+        Require(rule.Encode(std::u16string_view(decoded.shown).substr(unit, next - unit))
             == line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         unit = next;
     }
@@ -129,23 +131,23 @@ void CheckCharacterBytes(
 
 bool IsCharacterStart(const DecodedLine& decoded, std::size_t position)
 {
-    return std::binary_search(decoded.offsets.begin(), decoded.offsets.end(),
-        static_cast<std::int32_t>(position));
+    return std::binary_search(
+        decoded.offsets.begin(), decoded.offsets.end(), static_cast<std::int32_t>(position));
 }
 
 // A position the byte before tells a character begins at is one where the line's decoding
 // begins one.
-void CheckSureStarts(const ByteTextCodec& codec, std::string_view line, const DecodedLine& decoded)
+void CheckSureStarts(const ShownText& rule, std::string_view line, const DecodedLine& decoded)
 {
     for (std::size_t position = 1; position < line.size(); ++position) {
-        if (codec.SureCharacterStart(line, position, position + 1) == position)
+        if (rule.SureCharacterStart(line, position, position + 1) == position)
             Require(IsCharacterStart(decoded, position));
     }
 }
 
 // In a line of characters alone, stepping from one character to the next by CharacterLengthAt,
 // from the start, gives every offset and then the line's end.
-void CheckSteps(const ByteTextCodec& codec, std::string_view line, const DecodedLine& decoded)
+void CheckSteps(const ShownText& rule, std::string_view line, const DecodedLine& decoded)
 {
     if (HasEscape(decoded.shown))
         return;
@@ -155,15 +157,15 @@ void CheckSteps(const ByteTextCodec& codec, std::string_view line, const Decoded
             continue;
         Require(static_cast<std::size_t>(decoded.offsets[index]) == at);
         if (at < line.size())
-            at += codec.CharacterLengthAt(line.substr(at));
+            at += rule.CharacterLengthAt(line.substr(at));
     }
 }
 
 // The index of the first unit of the character at `position`, which must be a character start.
 std::size_t UnitAt(const DecodedLine& decoded, std::size_t position)
 {
-    const auto found = std::lower_bound(decoded.offsets.begin(), decoded.offsets.end(),
-        static_cast<std::int32_t>(position));
+    const auto found = std::lower_bound(
+        decoded.offsets.begin(), decoded.offsets.end(), static_cast<std::int32_t>(position));
     Require(found != decoded.offsets.end() && *found == static_cast<std::int32_t>(position));
     return static_cast<std::size_t>(found - decoded.offsets.begin());
 }
@@ -171,46 +173,47 @@ std::size_t UnitAt(const DecodedLine& decoded, std::size_t position)
 // Decoding the line from `from` (at least 1) shows, from the first sure character start on, what
 // the whole line shows from there, with the same offsets; before it the bytes may be read
 // otherwise.
-void CheckResynchronisation(const ByteTextCodec& codec, std::string_view line,
-    const DecodedLine& decoded, std::size_t from)
+void CheckResynchronisation(
+    const ShownText& rule, std::string_view line, const DecodedLine& decoded, std::size_t from)
 {
-    const std::size_t sure = codec.SureCharacterStart(line, from, line.size());
+    const std::size_t sure = rule.SureCharacterStart(line, from, line.size());
     if (sure == std::string_view::npos)
         return;
     Require(sure >= from && sure < line.size());
-    const DecodedLine tail = DecodeLine(codec, line.substr(from));
+    const DecodedLine tail = DecodeLine(rule, line.substr(from));
     const std::size_t wholeUnit = UnitAt(decoded, sure);
     const std::size_t tailUnit = UnitAt(tail, sure - from);
-    Require(QStringView(decoded.shown).sliced(static_cast<qsizetype>(wholeUnit))
-        == QStringView(tail.shown).sliced(static_cast<qsizetype>(tailUnit)));
+    Require(std::u16string_view(decoded.shown).substr(wholeUnit)
+        == std::u16string_view(tail.shown).substr(tailUnit));
     const auto shift = static_cast<std::int32_t>(from);
     Require(std::equal(decoded.offsets.begin() + static_cast<std::ptrdiff_t>(wholeUnit),
         decoded.offsets.end(), tail.offsets.begin() + static_cast<std::ptrdiff_t>(tailUnit),
-        tail.offsets.end(),
-        [shift](std::int32_t whole, std::int32_t fromStart) { return whole == fromStart + shift; }));
+        tail.offsets.end(), [shift](std::int32_t whole, std::int32_t fromStart) {
+            return whole == fromStart + shift;
+        }));
 }
 
-void CheckLine(const ByteTextCodec& codec, std::string_view line, unsigned fromChoice)
+void CheckLine(const ShownText& rule, std::string_view line, unsigned fromChoice)
 {
-    const DecodedLine decoded = DecodeLine(codec, line);
-    Require(decoded.shown == codec.Decode(line));
-    Require(decoded.offsets.size() == static_cast<std::size_t>(decoded.shown.size()) + 1);
+    const DecodedLine decoded = DecodeLine(rule, line);
+    Require(decoded.shown == rule.Decode(line));
+    Require(decoded.offsets.size() == decoded.shown.size() + 1);
     Require(decoded.offsets.front() == 0);
     Require(decoded.offsets.back() == static_cast<std::int32_t>(line.size()));
-    CheckCharacterBytes(codec, line, decoded);
-    CheckSureStarts(codec, line, decoded);
-    CheckSteps(codec, line, decoded);
+    CheckCharacterBytes(rule, line, decoded);
+    CheckSureStarts(rule, line, decoded);
+    CheckSteps(rule, line, decoded);
     if (line.size() >= 2)
-        CheckResynchronisation(codec, line, decoded, 1 + fromChoice % (line.size() - 1));
+        CheckResynchronisation(rule, line, decoded, 1 + fromChoice % (line.size() - 1));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<ByteTextCodec>& codecs = MenuCodecs();
+    const std::vector<ShownText>& rules = MenuRules();
     plenmor::fuzz::FuzzInput input(data, size);
-    const ByteTextCodec& codec = codecs[input.Byte() % codecs.size()];
+    const ShownText& rule = rules[input.Byte() % rules.size()];
     const auto fromChoice = static_cast<unsigned>(input.Below(1u << 16));
     std::size_t firstCut = input.Below(1u << 16);
     std::size_t secondCut = input.Below(1u << 16);
@@ -220,12 +223,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (firstCut > secondCut)
         std::swap(firstCut, secondCut);
 
-    const QString shown = codec.Decode(bytes);
-    Require(codec.Encode(shown) == bytes);
-    CheckParts(codec, bytes, shown, firstCut, secondCut);
-    CheckCutAfterWholeCharacter(codec, bytes, shown, firstCut);
-    CheckClipboard(codec, bytes, shown);
+    const std::u16string shown = rule.Decode(bytes);
+    Require(rule.Encode(shown) == bytes);
+    CheckParts(rule, bytes, shown, firstCut, secondCut);
+    CheckCutAfterWholeCharacter(rule, bytes, shown, firstCut);
+    CheckClipboard(rule, bytes, shown);
     for (const std::string_view line : LinesOf(bytes))
-        CheckLine(codec, line, fromChoice);
+        CheckLine(rule, line, fromChoice);
     return 0;
 }

@@ -4,18 +4,13 @@
 
 #include "document/base/CodePage.h"
 #include "document/codepages/CodePageTeller.h"
-#include "document/codepages/TextKind.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The ASCII and UTF-8 rule lives with the text model, which the joiner shares; the window's code
-// uses it under these names.
-using plenmor::KindOfFile;
-using plenmor::KindOfText;
-using plenmor::TextKind;
+namespace plenmor {
 
 // The code page of one document.
 //
@@ -37,27 +32,26 @@ class CodePageChoice {
 public:
     // The choice under the locale whose character set has `localeCodePage` and whose name is
     // `localeName`, as setlocale(LC_CTYPE, nullptr) gives it ("zh_CN.UTF-8", "C.UTF-8").
-    static CodePageChoice ForLocale(
-        const plenmor::CodePage& localeCodePage, std::string_view localeName);
+    static CodePageChoice ForLocale(const CodePage& localeCodePage, std::string_view localeName);
 
     // A choice the user made, as with a code page named on the command line.
-    static CodePageChoice FixedTo(plenmor::CodePage codePage);
+    static CodePageChoice FixedTo(CodePage codePage);
 
     // The 8-bit code page the language of `localeName` has on Windows; none for a language
     // without one (and for "C" and "POSIX").
-    static std::optional<plenmor::CodePage> LegacyCodePageOf(std::string_view localeName);
+    static std::optional<CodePage> LegacyCodePageOf(std::string_view localeName);
 
     // The code page a document takes for text told in `codePage`: GB18030 for GBK, which reads
     // GBK's bytes alike and also shows its four-byte characters; any other as it is.
-    static plenmor::CodePage InDocument(const plenmor::CodePage& codePage);
+    static CodePage InDocument(const CodePage& codePage);
 
-    const plenmor::CodePage& Current() const noexcept { return current; }
+    const CodePage& Current() const noexcept { return current; }
     bool IsOpen() const noexcept { return state == State::Open; }
     bool IsFixedByUser() const noexcept { return state == State::FixedByUser; }
 
     // The code pages the choice starts from: UTF-8 and the legacy one (UTF-8 alone for a
     // language without one), or the one fixed code page of the locale.
-    const std::vector<plenmor::CodePage>& Candidates() const noexcept { return candidates; }
+    const std::vector<CodePage>& Candidates() const noexcept { return candidates; }
 
     // Takes note of a file's bytes about to be added (its start is enough: the first block that
     // loading reads); true when Current() changed (the text shown must be drawn again). Looks at
@@ -68,7 +62,7 @@ public:
     // (the add command reports the failure). Reads nothing unless the choice is open.
     bool NoteFile(const std::string& fileName);
     // The same for a text whose code page was told.
-    bool NoteToldCodePage(const plenmor::ToldCodePage& told);
+    bool NoteToldCodePage(const ToldCodePage& told);
     // Takes note of text beyond ASCII that the user typed or pasted while the choice is open:
     // it decides the choice. Where the current code page holds the text (`held`) it stays;
     // otherwise the document takes UTF-8, which holds any text, so that no character becomes
@@ -82,7 +76,7 @@ public:
 
     // The user's choice, which no file changes; true when the text reads otherwise now (false
     // for the current code page, even by another of its names).
-    bool ChooseByUser(plenmor::CodePage codePage);
+    bool ChooseByUser(CodePage codePage);
 
     // After the document was cleared: a choice files made is open again.
     void Reopen();
@@ -90,10 +84,10 @@ public:
     // The code pages a user is offered: UTF-8, GBK, GB18030, Big5, Shift_JIS, windows-949,
     // EUC-KR, windows-1252, then the candidates, the one a file's text was last told in and the
     // current one where they are not among those, each once.
-    std::vector<plenmor::CodePage> CommonCodePages() const;
+    std::vector<CodePage> CommonCodePages() const;
 
     // Whether two code pages read bytes alike: the same converter, whatever names they go by.
-    static bool SameCodePage(const plenmor::CodePage& first, const plenmor::CodePage& second);
+    static bool SameCodePage(const CodePage& first, const CodePage& second);
 
 private:
     enum class State {
@@ -103,12 +97,13 @@ private:
         FixedByUser,
     };
 
-    CodePageChoice(
-        std::vector<plenmor::CodePage> candidates, State state, std::string localeName = {});
+    CodePageChoice(std::vector<CodePage> candidates, State state, std::string localeName = {});
 
-    std::vector<plenmor::CodePage> candidates; // invariant: not empty; UTF-8 first when two
-    plenmor::CodePage current;
+    std::vector<CodePage> candidates; // invariant: not empty; UTF-8 first when two
+    CodePage current;
     State state;
     std::string localeName; // its language breaks near ties between the code pages a text fits
-    std::optional<plenmor::CodePage> told; // the code page a file's text was last told in
+    std::optional<CodePage> told; // the code page a file's text was last told in
 };
+
+} // namespace plenmor
