@@ -20,6 +20,7 @@
 // sample to a document in one of seven code pages asks about it exactly where the document's code
 // page reads it as other text. Last, the targets, each with PASS or MISS; the exit status is 1
 // when one is missed.
+#include "document/codepages/CodePageConverter.h"
 #include "document/codepages/CodePageTeller.h"
 
 #include <uchardet/uchardet.h>
@@ -77,10 +78,8 @@ struct Band {
 constexpr std::array<Band, 5> kBands { { { "-99", 0, 99 }, { "100-299", 100, 299 },
     { "300-999", 300, 999 }, { "1K-4K", 1000, 3999 }, { "4K-16K", 4000, 16000 } } };
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+// The program's converters: ICU's, and those it brings along where ICU lacks a code page.
+using Converter = plenmor::IcuConverter;
 
 [[noreturn]] void Fail(const std::string& message)
 {
@@ -100,8 +99,8 @@ std::string ReadWhole(const fs::path& path)
 std::optional<std::u16string> Decode(const std::string& codePage, std::string_view bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const Converter converter(ucnv_open(codePage.c_str(), &status));
-    if (U_FAILURE(status))
+    const Converter converter = plenmor::OpenIcuConverter(codePage);
+    if (!converter)
         return std::nullopt;
     ucnv_setToUCallBack(
         converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -119,9 +118,9 @@ std::optional<std::u16string> Decode(const std::string& codePage, std::string_vi
 std::vector<std::string> EncodeEach(const std::string& codePage, const std::u16string& text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const Converter converter(ucnv_open(codePage.c_str(), &status));
-    if (U_FAILURE(status))
-        Fail("ICU has no converter " + codePage);
+    const Converter converter = plenmor::OpenIcuConverter(codePage);
+    if (!converter)
+        Fail("no converter for " + codePage);
     ucnv_setFromUCallBack(
         converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     std::vector<std::string> characters;
@@ -140,9 +139,7 @@ std::vector<std::string> EncodeEach(const std::string& codePage, const std::u16s
 
 bool IcuHasConverter(const std::string& codePage)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const Converter converter(ucnv_open(codePage.c_str(), &status));
-    return U_SUCCESS(status);
+    return plenmor::OpenIcuConverter(codePage) != nullptr;
 }
 
 struct Sample {
@@ -264,14 +261,40 @@ std::string OursWithIcu(std::string_view bytes)
     return plenmor::detail::TellLegacy(bytes, {}, IcuVotes(bytes)).name;
 }
 
+// A text with Romanian's "ș" and "ț" in the forms with a cedilla, "ş" and "ţ", which stood in for
+// them in the code pages that lacked them: the same letters. Their bytes are the same in
+// windows-1250, ISO-8859-2 and ISO-8859-16, so Romanian text in any of them may be told as any
+// other that reads its other letters alike.
+std::optional<std::u16string> RomanianLettersAlike(std::optional<std::u16string> text)
+{
+    if (text) {
+        for (char16_t& unit : *text) {
+            if (unit == u'ș')
+                unit = u'ş';
+            else if (unit == u'ț')
+                unit = u'ţ';
+            else if (unit == u'Ș')
+                unit = u'Ş';
+            else if (unit == u'Ț')
+                unit = u'Ţ';
+        }
+    }
+    return text;
+}
+
+// Whether two code pages read the bytes as the same text.
+bool SameText(const std::string& one, const std::string& other, std::string_view bytes)
+{
+    const std::optional<std::u16string> first = RomanianLettersAlike(Decode(one, bytes));
+    return first && first == RomanianLettersAlike(Decode(other, bytes));
+}
+
 bool ReadsAlike(const std::string& told, const Sample& sample)
 {
     if (told.empty())
         return false;
     // uchardet's name of windows-949, which ICU does not know: counted under ICU's name.
-    const std::string converter = told == "UHC" ? "windows-949" : told;
-    const std::optional<std::u16string> byTold = Decode(converter, sample.bytes);
-    return byTold && byTold == Decode(sample.codePage, sample.bytes);
+    return SameText(told == "UHC" ? "windows-949" : told, sample.codePage, sample.bytes);
 }
 
 struct Method {
@@ -338,9 +361,7 @@ void ReportJoins(const std::vector<Sample>& samples, bool listWrong)
         for (const Sample& sample : samples) {
             if (sample.bytes.size() < kLeastJoinedSize)
                 continue;
-            const std::optional<std::u16string> asDocument = Decode(document, sample.bytes);
-            const bool readsAlike
-                = asDocument && asDocument == Decode(sample.codePage, sample.bytes);
+            const bool readsAlike = SameText(document, sample.codePage, sample.bytes);
             const bool asked = plenmor::CodePageReadingBetter(sample.bytes, document).has_value();
             (readsAlike ? alike : other) += 1;
             const bool wrong = readsAlike == asked;
@@ -366,7 +387,7 @@ std::string ToUtf8(const std::u16string& text)
 {
     std::string bytes(text.size() * 3 + 1, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    const Converter converter(ucnv_open("UTF-8", &status));
+    const Converter converter = plenmor::OpenIcuConverter("UTF-8");
     const int32_t length
         = ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
             text.data(), static_cast<int32_t>(text.size()), &status);

@@ -1,6 +1,8 @@
 // Converting a text from one code page to another a piece at a time, with ICU's converters.
 #include "CodePageConverter.h"
 
+#include "BuiltInConverters.h"
+
 #include "document/base/CodePage.h"
 
 #include <unicode/ucnv.h>
@@ -177,6 +179,9 @@ IcuConverter OpenIcuConverter(std::string_view codePageName)
     IcuConverter converter(ucnv_open(name.c_str(), &error));
     if (U_FAILURE(error))
         converter.reset();
+    // A code page the system's ICU lacks may be one the program brings along.
+    if (!converter)
+        converter.reset(detail::OpenBuiltInConverter(name));
     return converter;
 }
 

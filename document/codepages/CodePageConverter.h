@@ -34,7 +34,8 @@ struct IcuConverterClose {
 };
 using IcuConverter = std::unique_ptr<UConverter, IcuConverterClose>;
 
-// Opens ICU's converter for the code page of that name; an empty handle when ICU has none.
+// Opens ICU's converter for the code page of that name, or the one the program brings along where
+// the system's ICU has none (BuiltInConverters); an empty handle when neither has one.
 IcuConverter OpenIcuConverter(std::string_view codePageName);
 
 // Whether a text told in code page `told` reads as the same text in code page `other`: they are

@@ -60,7 +60,7 @@ namespace {
     };
 
     // In the order of preference when code pages fit a text exactly alike: the more common first.
-    constexpr std::array<Candidate, 30> kCandidates { {
+    constexpr std::array<Candidate, 31> kCandidates { {
         { "GBK", Family::SimplifiedChinese, { "GBK", "GB2312" }, { "zh" } },
         { "GB18030", Family::SimplifiedChinese, { "GB18030" }, { "zh" } },
         { "Big5", Family::TraditionalChinese, { "Big5" }, { "zh_TW", "zh_HK", "zh_MO" } },
@@ -92,6 +92,9 @@ namespace {
         { "ISO-8859-6", Family::SingleByte, { "ISO-8859-6" }, { "ar" } },
         { "windows-874", Family::SingleByte, { "windows-874", "TIS-620" }, { "th" } },
         { "windows-1258", Family::SingleByte, { "windows-1258" }, { "vi" } },
+        // Romanian with "ș" and "ț", whose bytes windows-1250 and ISO-8859-2 read as "ş" and
+        // "ţ": the letters alike, its own language and the detector's vote tell it.
+        { "ISO-8859-16", Family::SingleByte, { "ISO-8859-16" }, { "ro" } },
     } };
 
     // How much a detector's confidence of 100 (uchardet's answer) adds to a code page's
@@ -153,10 +156,7 @@ namespace {
         return folded;
     }
 
-    struct ConverterCloser {
-        void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-    };
-    using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+    using Converter = IcuConverter;
 
     struct DetectorDeleter {
         void operator()(uchardet_t detector) const noexcept { uchardet_delete(detector); }
@@ -194,7 +194,7 @@ namespace {
 
     // The candidate's converter, opened once per thread and reset for each use: opening one
     // costs far more than reading a sample with it, and the joiner tells every file it joins.
-    // Null when ICU cannot open the code page.
+    // Null when there is no converter for the code page (OpenIcuConverter).
     UConverter* CachedConverter(std::size_t candidateIndex)
     {
         struct Cache {
@@ -204,11 +204,7 @@ namespace {
         thread_local Cache cache;
         if (!cache.tried[candidateIndex]) {
             cache.tried[candidateIndex] = true;
-            UErrorCode status = U_ZERO_ERROR;
-            Converter converter(
-                ucnv_open(std::string(kCandidates[candidateIndex].name).c_str(), &status));
-            if (U_SUCCESS(status))
-                cache.converters[candidateIndex] = std::move(converter);
+            cache.converters[candidateIndex] = OpenIcuConverter(kCandidates[candidateIndex].name);
         }
         UConverter* const converter = cache.converters[candidateIndex].get();
         if (converter)
@@ -225,11 +221,7 @@ namespace {
         auto found = std::find_if(
             cache.begin(), cache.end(), [&name](const auto& entry) { return entry.first == name; });
         if (found == cache.end()) {
-            UErrorCode status = U_ZERO_ERROR;
-            Converter converter(ucnv_open(name.c_str(), &status));
-            if (U_FAILURE(status))
-                converter.reset();
-            cache.emplace_back(name, std::move(converter));
+            cache.emplace_back(name, OpenIcuConverter(name));
             found = std::prev(cache.end());
         }
         UConverter* const converter = found->second.get();

@@ -81,6 +81,11 @@ namespace {
             "\xD6\xD0"
             "a" },
         { "NamesAsTheJoinerTakesThem", "936", "utf8", "\xD6\xD0", "\xE4\xB8\xAD" },
+        // ISO-8859-16, which the program brings along: Ș ș Ț ț „ ” € and back.
+        { "Iso885916ToUtf8", "ISO-8859-16", "UTF-8", "\xAA\xBA\xDE\xFE\xA5\xB5\xA4",
+            "\xC8\x98\xC8\x99\xC8\x9A\xC8\x9B\xE2\x80\x9E\xE2\x80\x9D\xE2\x82\xAC" },
+        { "Utf8ToLatin10", "UTF-8", "latin10", "\xC8\x99\xC8\x9B\xC4\x83", "\xBA\xFE\xE3" },
+        { "ChineseInIso885916", "UTF-8", "ISO_8859-16:2001", "a\xE4\xB8\xADz", "a?z", { 1, 0 } },
 
         // What the target cannot hold.
         { "EmojiInGbk", "UTF-8", "GBK", "a\xF0\x9F\x98\x80z", "a?z", { 1, 0 } },

@@ -1,5 +1,6 @@
 // Tests of the code page teller: the ASCII and UTF-8 rule, legacy code pages told from small real
 // texts (short lines and close pairs among them), the preferred language, files and pieces.
+#include "document/codepages/CodePageConverter.h"
 #include "document/codepages/CodePageTeller.h"
 #include "document/base/CodePage.h"
 #include "document/tests/TestSupport.h"
@@ -27,8 +28,8 @@ namespace {
     std::string Encode(std::string_view utf8, const char* codePage)
     {
         UErrorCode status = U_ZERO_ERROR;
-        const std::unique_ptr<UConverter, ConverterCloser> source(ucnv_open("UTF-8", &status));
-        const std::unique_ptr<UConverter, ConverterCloser> target(ucnv_open(codePage, &status));
+        const IcuConverter source = OpenIcuConverter("UTF-8");
+        const IcuConverter target = OpenIcuConverter(codePage);
         ucnv_setFromUCallBack(
             target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         std::string bytes(utf8.size() * 2 + 8, '\0');
@@ -188,8 +189,7 @@ namespace {
     std::optional<std::u16string> Decode(std::string_view bytes, const std::string& codePage)
     {
         UErrorCode status = U_ZERO_ERROR;
-        const std::unique_ptr<UConverter, ConverterCloser> converter(
-            ucnv_open(codePage.c_str(), &status));
+        const IcuConverter converter = OpenIcuConverter(codePage);
         ucnv_setToUCallBack(
             converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         std::u16string text(bytes.size() * 2 + 2, u'\0');
@@ -199,6 +199,24 @@ namespace {
         if (U_FAILURE(status))
             return std::nullopt;
         text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+
+    // A text with Romanian's "ș" and "ț" in the forms with a cedilla, "ş" and "ţ", which stood in
+    // for them where a code page lacked them: the same letters.
+    std::optional<std::u16string> RomanianLettersAlike(std::optional<std::u16string> text)
+    {
+        if (text) {
+            for (char16_t& unit : *text) {
+                switch (unit) {
+                case u'ș': unit = u'ş'; break;
+                case u'ț': unit = u'ţ'; break;
+                case u'Ș': unit = u'Ş'; break;
+                case u'Ț': unit = u'Ţ'; break;
+                default: break;
+                }
+            }
+        }
         return text;
     }
 
@@ -213,7 +231,8 @@ namespace {
         const std::string bytes = Encode(item.text, item.encodedIn);
         const ToldCodePage told = TellCodePage(bytes);
         ASSERT_EQ(told.kind, ToldCodePage::Kind::Legacy) << told.name;
-        EXPECT_EQ(Decode(bytes, told.name), Decode(bytes, item.encodedIn))
+        EXPECT_EQ(RomanianLettersAlike(Decode(bytes, told.name)),
+            RomanianLettersAlike(Decode(bytes, item.encodedIn)))
             << "told " << told.name << ", written in " << item.encodedIn;
     }
 
@@ -254,10 +273,25 @@ namespace {
             TellCase { "Croatian in windows-1250",
                 "Jučer poslijepodne djeca su se igrala u vrtu i pisala dugo pismo baki i djedu.",
                 "windows-1250", "windows-1250" },
+            // Romanian's "ș" and "ț" have the bytes of windows-1250's and ISO-8859-2's "ş" and
+            // "ţ", which stood in for them: the same letters either way. The quotation marks
+            // tell the code pages apart where a text has them.
             TellCase { "Romanian in windows-1250",
                 "Ieri după-amiază copiii s-au jucat în grădină şi au scris o scrisoare lungă "
                 "bunicilor, întrebându-i când vin în vizită.",
                 "windows-1250", "windows-1250" },
+            TellCase { "Romanian in windows-1250, by its quotation marks",
+                "Bunica a spus „vino repede”, iar copiii au alergat prin grădină şi "
+                "s-au aşezat la masă.",
+                "windows-1250", "windows-1250" },
+            TellCase { "Romanian in ISO-8859-16, by its ș ț",
+                "Ieri după-amiază copiii s-au jucat în grădină și au scris o scrisoare lungă "
+                "bunicilor, întrebându-i când vin în vizită la țară.",
+                "ISO-8859-16", "ISO-8859-16" },
+            TellCase { "Romanian in ISO-8859-16, by its quotation marks",
+                "Bunica a spus „vino repede”, iar copiii au alergat prin grădină și "
+                "s-au așezat la masă.",
+                "ISO-8859-16", "ISO-8859-16" },
             TellCase { "Italian in windows-1252, not a Central European page",
                 "Perché è già tardi, la città è più tranquilla e si può passeggiare.",
                 "windows-1252", "windows-1252" },
@@ -321,10 +355,7 @@ namespace {
     {
         for (const std::string_view name : TellableCodePages()) {
             EXPECT_NO_THROW(CodePage::FromName(name)) << name;
-            UErrorCode status = U_ZERO_ERROR;
-            const std::unique_ptr<UConverter, ConverterCloser> converter(
-                ucnv_open(std::string(name).c_str(), &status));
-            EXPECT_TRUE(U_SUCCESS(status)) << name;
+            EXPECT_NE(OpenIcuConverter(name), nullptr) << name;
         }
     }
 

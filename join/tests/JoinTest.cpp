@@ -859,17 +859,18 @@ TEST_F(JoinFixture, RefusedUtf16FileLeavesTheOutputUntouched)
     EXPECT_EQ(names, (std::vector<std::string> { "gbk.txt", "old.txt", "utf16.txt" }));
 }
 
-// A conversion ICU cannot make is found out by the checks too.
+// A conversion ICU cannot make is found out by the checks too. (ISO-8859-12 was never finished:
+// its name is one of a code page, which no converter has.)
 TEST_F(JoinFixture, ConversionTheConverterLacksIsRefusedBeforeWriting)
 {
     Write("old.txt", "old\r\n");
     Write("utf16.txt", kUtf16LeMark + "a\0"s);
     const RunResult result
-        = Run({ "--code-page", "ISO-8859-16", "--convert", "-o", "old.txt", "utf16.txt" });
+        = Run({ "--code-page", "ISO-8859-12", "--convert", "-o", "old.txt", "utf16.txt" });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError,
-        "plenmor-join: cannot convert utf16.txt from UTF-16LE to ISO-8859-16: cannot convert to "
-        "ISO-8859-16.\n");
+        "plenmor-join: cannot convert utf16.txt from UTF-16LE to ISO-8859-12: cannot convert to "
+        "ISO-8859-12.\n");
     EXPECT_EQ(Read("old.txt"), "old\r\n");
 }
 

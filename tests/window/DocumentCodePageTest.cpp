@@ -7,6 +7,7 @@
 
 #include "document/buffer/ByteTextArea.h"
 #include "document/buffer/TextOperations.h"
+#include "document/codepages/CodePageConverter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,10 +41,16 @@ const QString kUkrainianText = u"Її батько ґрунтовно ремон
                                    .repeated(7);
 const QString kLithuanianText = u"Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė "
                                 "namuose ir gėrė arbatą su medumi. "_s.repeated(12);
+const QString kRomanianText = u"Bunica a spus „vino repede”, iar copiii au alergat prin "
+                              "grădină și s-au așezat la masă, în curtea țărănească. "_s.repeated(8);
 
+// The text in the code page, by the program's own converters (which hold code pages Qt lacks).
 QByteArray Encoded(const char* codePage, const QString& text)
 {
-    return QStringEncoder(codePage).encode(text);
+    plenmor::CodePageConverter converter("UTF-8", codePage);
+    std::string bytes;
+    converter.Append(text.toStdString(), true, bytes);
+    return QByteArray::fromStdString(bytes);
 }
 
 // The choice a UTF-8 desktop of this locale makes.
@@ -128,6 +135,7 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
     told("en_US.UTF-8", "EUC-KR", "EUC-KR", kKoreanSentence);
     told("en_US.UTF-8", "KOI8-U", "KOI8-U", kUkrainianText);
     told("en_US.UTF-8", "windows-1257", "windows-1257", kLithuanianText);
+    told("en_US.UTF-8", "ISO-8859-16", "ISO-8859-16", kRomanianText);
     told("C.UTF-8", "GBK", "GB18030", kChineseSentence);
     told("C.UTF-8", "Big5", "Big5", kTaiwaneseSentence);
     told("de_DE.UTF-8", "Shift_JIS", "Shift_JIS", kJapaneseSentence);
