@@ -2,19 +2,12 @@
 #include "TextKind.h"
 
 #include <algorithm>
-
-#include "document/base/TextError.h"
-#include "document/files/FileReading.h"
-
 #include <cstdint>
 #include <cstring>
 
 namespace plenmor {
 
 namespace {
-
-    // Files are read in pieces of this size, so that checking a large file takes little memory.
-    constexpr std::size_t kPieceSize = 64 * 1024;
 
     // The first byte of a sequence: how many bytes follow it, and the range the first of them
     // must fall in, which rules out overlong forms (E0, F0), surrogates (ED) and code points
@@ -116,18 +109,6 @@ TextKind KindOfText(std::string_view bytes)
 {
     Utf8Check check;
     check.Take(bytes);
-    return check.Kind();
-}
-
-std::optional<TextKind> KindOfFile(const std::string& fileName)
-{
-    Utf8Check check;
-    try {
-        detail::ReadPieces(
-            fileName, kPieceSize, [&check](std::string_view piece) { return check.Take(piece); });
-    } catch (const TextError&) {
-        return std::nullopt;
-    }
     return check.Kind();
 }
 

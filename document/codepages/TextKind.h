@@ -1,5 +1,5 @@
-// What a text's bytes say about UTF-8: plain ASCII, valid UTF-8, or neither; in memory, in a file
-// read a piece at a time, or given piece by piece.
+// What a text's bytes say about UTF-8: plain ASCII, valid UTF-8, or neither; in memory, or given
+// piece by piece as a file is read.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,6 @@ enum class TextKind {
 
 // The kind of the text in memory.
 TextKind KindOfText(std::string_view bytes);
-
-// The kind of the text in a file, read a piece at a time; none when the file is not a regular
-// file that can be read to its end (or to its first NUL byte). A FIFO is refused, not waited on.
-std::optional<TextKind> KindOfFile(const std::string& fileName);
 
 // Tells the kind of a text given a piece at a time, without holding the pieces. Valid UTF-8 is
 // the well-formed UTF-8 of the Unicode standard: no overlong forms, no surrogates, nothing above

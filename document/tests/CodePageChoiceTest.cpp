@@ -290,7 +290,6 @@ namespace {
         const std::string path
             = GetParam().file.empty() ? std::string() : folder.PathOf(GetParam().file);
 
-        EXPECT_EQ(KindOfFile(path), std::nullopt);
         CodePageChoice choice
             = CodePageChoice::ForLocale(CodePage::FromName("UTF-8"), "zh_CN.UTF-8");
         EXPECT_FALSE(choice.NoteFile(path));

@@ -33,7 +33,9 @@ namespace {
     const std::string kUtf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
     const std::string kGbkChinese = "\xD6\xD0\xCE\xC4"; // 中文
     const std::string kLongAscii(70000, 'a');
-    const std::string kPieceLess1(64 * 1024 - 1, 'a');
+    // Files are read in pieces of 64 KiB: a sequence may span two.
+    constexpr std::size_t kPieceSize = 64 * 1024;
+    const std::string kPieceLess1(kPieceSize - 1, 'a');
 
     struct KindCase {
         std::string name;
@@ -84,12 +86,22 @@ namespace {
 
     TEST_P(Kind, OfTheText) { EXPECT_EQ(KindName(KindOfText(GetParam().bytes)), GetParam().kind); }
 
-    TEST_P(Kind, OfAFileOfTheText)
+    // The kind of a text given in pieces, as a file is read, told without holding them.
+    std::optional<TextKind> KindInPieces(std::string_view bytes, std::size_t pieceSize)
     {
-        const testing::ScratchFolder folder;
-        const std::string path = folder.PathOf("text.txt");
-        testing::WriteFile(path, GetParam().bytes);
-        EXPECT_EQ(KindName(KindOfFile(path)), GetParam().kind);
+        Utf8Check check;
+        for (std::size_t start = 0; start < bytes.size(); start += pieceSize) {
+            if (!check.Take(bytes.substr(start, pieceSize)))
+                break;
+        }
+        return check.Kind();
+    }
+
+    TEST_P(Kind, OfTheTextGivenInPieces)
+    {
+        for (const std::size_t pieceSize : { std::size_t { 1 }, std::size_t { 3 }, kPieceSize })
+            EXPECT_EQ(KindName(KindInPieces(GetParam().bytes, pieceSize)), GetParam().kind)
+                << "pieces of " << pieceSize;
     }
 
     INSTANTIATE_TEST_SUITE_P(TextKind, Kind, ::testing::ValuesIn(kKindCases),
