@@ -71,8 +71,10 @@ namespace {
         { "windows-1252", Family::SingleByte, { "windows-1252" }, kWestern },
         { "ISO-8859-1", Family::SingleByte, { "ISO-8859-1" }, kWestern },
         { "ISO-8859-15", Family::SingleByte, { "ISO-8859-15" }, kWestern },
-        { "windows-1250", Family::SingleByte, { "windows-1250" }, kCentral },
-        { "ISO-8859-2", Family::SingleByte, { "ISO-8859-2" }, kCentral },
+        // uchardet names Romanian text ISO-8859-16 whichever of the three it is in (their bytes
+        // are alike but for a few signs): its vote is for any of them, and the signs decide.
+        { "windows-1250", Family::SingleByte, { "windows-1250", "ISO-8859-16" }, kCentral },
+        { "ISO-8859-2", Family::SingleByte, { "ISO-8859-2", "ISO-8859-16" }, kCentral },
         { "windows-1251", Family::SingleByte, { "windows-1251" }, kCyrillic },
         { "KOI8-R", Family::SingleByte, { "KOI8-R" }, { "ru" } },
         // uchardet names KOI8-U text KOI8-R: its vote is for either, and the letters decide.
@@ -93,7 +95,8 @@ namespace {
         { "windows-874", Family::SingleByte, { "windows-874", "TIS-620" }, { "th" } },
         { "windows-1258", Family::SingleByte, { "windows-1258" }, { "vi" } },
         // Romanian with "ș" and "ț", whose bytes windows-1250 and ISO-8859-2 read as "ş" and
-        // "ţ": the letters alike, its own language and the detector's vote tell it.
+        // "ţ", which stood in for them: the same letters. Its quotation marks "„" and "”", which
+        // the others read as letters, tell it.
         { "ISO-8859-16", Family::SingleByte, { "ISO-8859-16" }, { "ro" } },
     } };
 
@@ -493,9 +496,9 @@ namespace {
     // Punctuation and signs that running text in an 8-bit code page commonly holds.
     bool IsCommonSign(UChar32 character)
     {
-        static constexpr std::array<UChar32, 24> kSigns { 0x00A0, 0x00A1, 0x00A7, 0x00A9, 0x00AB,
-            0x00B0, 0x00B7, 0x00BB, 0x00BF, 0x0387, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C,
-            0x201D, 0x201E, 0x2022, 0x2026, 0x2039, 0x203A, 0x20AC, 0x2116 };
+        static constexpr std::array<UChar32, 25> kSigns { 0x00A0, 0x00A1, 0x00A7, 0x00A9, 0x00AB,
+            0x00B0, 0x00B7, 0x00BB, 0x00BF, 0x00D7, 0x0387, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A,
+            0x201C, 0x201D, 0x201E, 0x2022, 0x2026, 0x2039, 0x203A, 0x20AC, 0x2116 };
         return std::find(kSigns.begin(), kSigns.end(), character) != kSigns.end();
     }
 
