@@ -54,8 +54,8 @@ private:
 // to something a text view would take for a line break (U+2028, U+2029, U+FDD0, U+FDD1) or an
 // escape. A code page without a converter is read byte for byte as Latin-1.
 //
-// Offsets are indexes of UTF-16 units. One object is used by one thread at a time (it keeps its
-// converter and scratch space).
+// Shown text is UTF-16, and its lengths and indexes count UTF-16 units. One object is used by one
+// thread at a time (it keeps its converter and scratch space).
 class ShownText {
 public:
     explicit ShownText(const CodePage& codePage);

@@ -329,6 +329,11 @@ namespace {
             Escape(0xED) + Escape(0xB0) + Escape(0x80) },
         { "UTF-8 line separator is not a break", "UTF-8", "\xE2\x80\xA8",
             Escape(0xE2) + Escape(0x80) + Escape(0xA8) },
+        // Frame markers would be taken for block breaks by a rich text view.
+        { "UTF-8 frame start is not a break", "UTF-8", "\xEF\xB7\x90",
+            Escape(0xEF) + Escape(0xB7) + Escape(0x90) },
+        { "UTF-8 frame end is not a break", "UTF-8", "\xEF\xB7\x91",
+            Escape(0xEF) + Escape(0xB7) + Escape(0x91) },
         { "Latin-1 high byte", "ISO-8859-1", "\xE9", u"é" },
     };
 
@@ -548,30 +553,81 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(
         ShownText, Pasting, ::testing::ValuesIn(kPasteCases), NameOf<PasteCase>);
 
-    // Copied text pastes back to the same bytes.
+    // Copied text holds the characters, breaks as CR LF and a lone CR or LF as itself, and pastes
+    // back to the same bytes.
 
-    const PartsCase kCopyCases[] = {
-        { "lines", "\xD6\xD0\r\n\xCE\xC4\r\n" },
-        { "lone cr and lf", "a\rb\nc\n\r" },
-        { "cr before a break", "a\r\r\nb" },
-        { "bad bytes", "\x81\n\xFF\x80\x81\r\n" },
-        { "escapes of cr and lf after a break", "\r\n\n\r\n\r" },
+    struct CopyCase {
+        std::string name;
+        std::string bytes;
+        std::u16string copied;
     };
 
-    class Copying : public ::testing::TestWithParam<PartsCase> { };
+    void PrintTo(const CopyCase& row, std::ostream* stream) { *stream << row.name; }
 
-    TEST_P(Copying, PastesBackToTheSameBytes)
+    const CopyCase kCopyCases[] = {
+        { "lines", "\xD6\xD0\r\n\xCE\xC4\r\n", u"中\r\n文\r\n" },
+        { "lone cr and lf", "a\rb\nc\n\r", u"a\rb\nc\n\r" },
+        { "cr before a break", "a\r\r\nb", u"a\r\r\nb" },
+        // GBK's converter reads 0xFF as U+F8F5 and 0x80 as the euro sign, as Windows does.
+        { "bad bytes", "\x81\n\xFF\x80\x81\r\n",
+            Escape(0x81) + u"\n\uF8F5€" + Escape(0x81) + u"\r\n" },
+        { "escapes of cr and lf after a break", "\r\n\n\r\n\r", u"\r\n\n\r\n\r" },
+    };
+
+    class Copying : public ::testing::TestWithParam<CopyCase> { };
+
+    TEST_P(Copying, GivesTheClipboardTextThatPastesBackToTheSameBytes)
     {
         const ShownText rule(CodePage::FromName("GBK"));
         const std::string& bytes = GetParam().bytes;
 
         const std::u16string copied = ShownText::ToClipboard(rule.Decode(bytes));
-        EXPECT_TRUE(SameBytes(rule.Encode(rule.FromClipboard(copied)), bytes));
+        EXPECT_EQ(copied, GetParam().copied);
         EXPECT_EQ(rule.DecodeForClipboard(bytes), copied);
+        EXPECT_TRUE(SameBytes(rule.Encode(rule.FromClipboard(copied)), bytes));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(ShownText, Copying, ::testing::ValuesIn(kCopyCases), NameOf<CopyCase>);
+
+    // Where a text may be cut so that what follows shows the same on its own.
+
+    struct WholeEndCase {
+        std::string name;
+        std::string codePage;
+        std::string bytes;
+        bool whole;
+    };
+
+    void PrintTo(const WholeEndCase& row, std::ostream* stream) { *stream << row.name; }
+
+    const WholeEndCase kWholeEndCases[] = {
+        { "nothing", "GBK", "", true },
+        { "ASCII", "GBK", "ab", true },
+        { "a line break", "GBK", "a\r\n", true },
+        // An LF after it would make a line break.
+        { "CR", "GBK", "a\r", false },
+        // Told by the last byte alone: one above 0x7F may lead a character, even where it ends one.
+        { "a character of two bytes", "GBK", "\xD6\xD0", false },
+        { "a lead byte", "GBK", "a\xD6", false },
+        { "a digit in GBK", "GBK",
+            "\xD6\xD0"
+            "1",
+            true },
+        // In GB18030 a digit may be the second byte of a four-byte character.
+        { "a digit in GB18030", "GB18030", "a1", false },
+        { "a UTF-8 sequence", "UTF-8", "\xC3\xA9", false },
+    };
+
+    class WholeEnd : public ::testing::TestWithParam<WholeEndCase> { };
+
+    TEST_P(WholeEnd, IsToldByTheLastByte)
+    {
+        const ShownText rule(CodePage::FromName(GetParam().codePage));
+        EXPECT_EQ(rule.EndsWithWholeCharacter(GetParam().bytes), GetParam().whole);
     }
 
     INSTANTIATE_TEST_SUITE_P(
-        ShownText, Copying, ::testing::ValuesIn(kCopyCases), NameOf<PartsCase>);
+        ShownText, WholeEnd, ::testing::ValuesIn(kWholeEndCases), NameOf<WholeEndCase>);
 
     TEST(ShownText, CodePageWithoutConverterIsReadAsLatin1)
     {
