@@ -3,14 +3,17 @@
 
 #include "ByteTextCodec.h"
 
-#include <QByteArray>
-#include <QStringDecoder>
 
+// Read by the byte codec, whose converters are the text model's (Qt lacks some code pages they
+// hold): a byte it shows as an escape is no character of the code page here.
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
 {
-    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QStringDecoder decoder(ByteTextCodec::ConverterNameFor(codePage).constData());
-    return decoder.decode(view);
+    QString text = ByteTextCodec(codePage).Decode(bytes);
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (ByteTextCodec::IsEscape(text, index))
+            text[index] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 // The codec gives back every byte it decoded, so a name shown in its own code page keeps its

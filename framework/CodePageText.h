@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
-// The bytes decoded from the code page, for showing them. Bytes the code page does not define
-// show as replacement characters; a code page Qt does not know is read as Latin-1, byte for
-// byte, so that nothing is dropped.
+// The bytes decoded from the code page, for showing them in a message: CR LF as a line break,
+// and a byte that is no character of the code page (and a lone CR or LF) as a replacement
+// character; a code page without a converter is read as Latin-1, byte for byte, so that nothing
+// is dropped.
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage);
 
 // The text as bytes of the code page. A character the code page cannot hold becomes "?", as in

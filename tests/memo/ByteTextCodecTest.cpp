@@ -48,8 +48,6 @@ private slots:
     void encodingTakesAnyQStringView();
     void escapesAreToldInAQStringView();
     void textForAndFromTheClipboard();
-    void qtKnowsTheConverterOfEveryCodePage_data();
-    void qtKnowsTheConverterOfEveryCodePage();
 };
 
 void ByteTextCodecTest::decodedTextIsAppendedToTheQString_data()
@@ -139,38 +137,6 @@ void ByteTextCodecTest::textForAndFromTheClipboard()
     QCOMPARE(codec.DecodeForClipboard(ViewOf(bytes)), copied);
     QCOMPARE(codec.FromClipboard(copied), u"中\na"_s + Escape('\r') + u"b"_s + Escape(0x81));
     QCOMPARE(codec.ReplaceUnmappable(u"中\U0001F600\n"_s), u"中?\n"_s);
-}
-
-void ByteTextCodecTest::qtKnowsTheConverterOfEveryCodePage_data()
-{
-    QTest::addColumn<QByteArray>("codePage");
-    QTest::addColumn<QByteArray>("sample"); // bytes of the code page, valid text
-    for (const auto& [codePage, sample] : std::initializer_list<std::pair<QByteArray, QByteArray>> {
-             { "GBK"_ba, "\xD6\xD0"_ba },
-             { "GB18030"_ba, "\x81\x30\x81\x30"_ba },
-             { "Big5"_ba, "\xA4\xA4"_ba },
-             { "Shift_JIS"_ba, "\x88\x9F"_ba },
-             { "windows-949"_ba, "\x81\x41"_ba },
-             { "EUC-KR"_ba, "\xB0\xA1"_ba },
-             { "windows-1252"_ba, "\x80"_ba },
-             { "TIS-620"_ba, "\xA1"_ba },
-             { "KOI8-R"_ba, "\xC1"_ba },
-             { "UTF-8"_ba, "\xC3\xA9"_ba },
-         })
-        QTest::newRow(codePage.constData()) << codePage << sample;
-}
-
-// Message boxes show texts through Qt's converter of the code page by this name (FromCodePage):
-// it is the one the codec reads with.
-void ByteTextCodecTest::qtKnowsTheConverterOfEveryCodePage()
-{
-    QFETCH(QByteArray, codePage);
-    QFETCH(QByteArray, sample);
-    const plenmor::CodePage page = CodePageNamed(codePage);
-    const QByteArray name = ByteTextCodec::ConverterNameFor(page);
-    QStringDecoder decoder(name.constData());
-    QVERIFY2(decoder.isValid(), name.constData());
-    QCOMPARE(decoder.decode(sample), ByteTextCodec(page).Decode(ViewOf(sample)));
 }
 
 QTEST_GUILESS_MAIN(ByteTextCodecTest)

@@ -122,6 +122,8 @@ private slots:
     void conversionBoxWaysOut_data();
     void conversionBoxWaysOut();
     void errorBoxSettings();
+    void messageTextShowsInItsCodePage_data();
+    void messageTextShowsInItsCodePage();
 
     void nameFilters_data();
     void nameFilters();
@@ -679,4 +681,44 @@ void FrameworkTest::fileDialogComponentKeepsNameWhenCancelled()
 }
 
 PLENMOR_WINDOW_TEST_MAIN(FrameworkTest)
+// A message's bytes show in the code page it is written in, by the text model's converters,
+// which hold code pages Qt lacks (ISO-8859-16); a byte that is no character shows as the
+// replacement character, and CR LF as a line break.
+void FrameworkTest::messageTextShowsInItsCodePage_data()
+{
+    using namespace Qt::StringLiterals;
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("GBK") << "GBK"_ba
+                         << "\xD6\xD0\xCE\xC4\r\nx"_ba << u"中文\nx"_s;
+    QTest::newRow("GB18030 four bytes") << "GB18030"_ba
+                                        << "\x95\x32\x82\x36"_ba << u"\U00020000"_s;
+    QTest::newRow("Big5") << "Big5"_ba
+                          << "\xA4\xA4"_ba << u"中"_s;
+    QTest::newRow("Shift_JIS") << "Shift_JIS"_ba
+                               << "\x88\x9F"_ba << u"亜"_s;
+    QTest::newRow("windows-1252") << "windows-1252"_ba
+                                  << "\x80"_ba << u"€"_s;
+    QTest::newRow("KOI8-R") << "KOI8-R"_ba
+                            << "\xC1"_ba << u"а"_s;
+    QTest::newRow("ISO-8859-16") << "ISO-8859-16"_ba
+                                 << "\xBA\xFE"_ba << u"șț"_s;
+    QTest::newRow("UTF-8") << "UTF-8"_ba
+                           << "\xC3\xA9"_ba << u"é"_s;
+    QTest::newRow("no character of UTF-8") << "UTF-8"_ba
+                                           << "a\xFF\xC3"_ba << u"a\uFFFD\uFFFD"_s;
+    QTest::newRow("a lone lead byte before a line break") << "GBK"_ba
+                                                          << "\xD6\r\n"_ba << u"\uFFFD\n"_s;
+}
+
+void FrameworkTest::messageTextShowsInItsCodePage()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(FromCodePage(bytes.toStdString(), plenmor::CodePage::FromName(codePage.toStdString())),
+        shown);
+}
+
 #include "FrameworkTest.moc"
