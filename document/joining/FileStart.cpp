@@ -86,11 +86,4 @@ std::optional<ForeignText> ForeignTextOfStart(
         });
 }
 
-std::optional<ForeignText> ForeignTextOfFile(
-    const std::string& fileName, const CodePage& codePage, TextJudging& judging)
-{
-    const FileStart start(fileName, judging);
-    return ForeignTextOfStart(start, codePage, judging);
-}
-
 } // namespace plenmor

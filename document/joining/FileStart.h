@@ -57,8 +57,4 @@ private:
 std::optional<ForeignText> ForeignTextOfStart(
     const FileStart& start, const CodePage& codePage, const TextJudging& judging);
 
-// The same on the start of the file named, of which no more is read than `judging` takes.
-std::optional<ForeignText> ForeignTextOfFile(
-    const std::string& fileName, const CodePage& codePage, TextJudging& judging);
-
 } // namespace plenmor

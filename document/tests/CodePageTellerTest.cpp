@@ -20,10 +20,6 @@ void PrintTo(const ToldCodePage& told, std::ostream* out) { *out << told.name; }
 
 namespace {
 
-    struct ConverterCloser {
-        void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-    };
-
     // The UTF-8 text in the code page; fails the test where the code page cannot hold it.
     std::string Encode(std::string_view utf8, const char* codePage)
     {

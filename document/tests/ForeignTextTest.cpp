@@ -60,6 +60,14 @@ namespace {
         TellerJudging judging;
     };
 
+    // The rule on a file's start, read as the joiner's checks read it.
+    std::optional<ForeignText> ForeignTextOfFile(
+        const std::string& name, const CodePage& codePage, TextJudging& judging)
+    {
+        const FileStart start(name, judging);
+        return ForeignTextOfStart(start, codePage, judging);
+    }
+
     std::optional<ForeignText> JudgedFromFile(const std::string& name, const ForeignCase& item)
     {
         TellerJudging judging(item.document, item.locale);
@@ -270,6 +278,18 @@ namespace {
         CountingJudging gbk("GBK", "zh_CN.GBK");
         EXPECT_EQ(ForeignTextOfFile(gbkName, CodePage::FromName("GBK"), gbk), std::nullopt);
         EXPECT_LT(gbk.taken, kJudgedSize / 4);
+    }
+
+    // Text that the join's code page reads well at the teller's first look is read no further:
+    // not even a sample's worth.
+    TEST(Foreign, FileThatReadsWellAtAFirstLookIsReadNoFurther)
+    {
+        const testing::ScratchFolder folder;
+        const std::string name = folder.PathOf("gbk.txt");
+        testing::WriteFile(name, testing::Repeated(kGbkChapter + "\r\n", 2000));
+        CountingJudging judging("GBK", "zh_CN.GBK");
+        EXPECT_EQ(ForeignTextOfFile(name, CodePage::FromName("GBK"), judging), std::nullopt);
+        EXPECT_LT(judging.taken, CodePageTelling::kSampleSize);
     }
 
     // Only a mark of UTF-16 or UTF-32 makes a text wide: only converting takes it.
