@@ -80,7 +80,7 @@ std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNam
     std::vector<FileToJoin> files;
     const std::size_t mostKeptOpen = MostKeptOpen();
     for (const std::string& fileName : fileNames) {
-        TellerJudging judging(codePage.Name(), preferredLanguage);
+        TellerJudging judging(preferredLanguage);
         auto start = std::make_unique<FileStart>(fileName, judging);
         std::optional<std::string> from = ConversionOf(*start, codePage, convert, judging, warn);
         if (from)
