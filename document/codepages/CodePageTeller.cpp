@@ -1289,13 +1289,17 @@ namespace {
     }
 
     // Whether a code page reads a text that the document's reads with faults as its own: validly,
-    // plausibly, and with as many characters above 0x7F as a reading must have to be sure, of
-    // more than one kind. Its words of one letter count here (Italian "è", French "à"): beside
-    // the faults, they are not what a stray byte reads as.
-    bool ReadsInstead(const Judgement& other)
+    // plausibly, and with enough evidence. Where the document's reading has many faults, words of
+    // one letter count as evidence too (Italian "è", French "à"): with so many faults, they are
+    // not what a few stray bytes read as.
+    constexpr int kManyFaults = 6;
+
+    bool ReadsInstead(const Judgement& other, const Judgement& own)
     {
-        return other.ReadsWell() && other.reading.nonAscii >= other.leastEvidence
-            && other.distinct >= kLeastDistinct;
+        if (other.Sure())
+            return true;
+        return own.reading.faults >= kManyFaults && other.ReadsWell()
+            && other.reading.nonAscii >= other.leastEvidence && other.distinct >= kLeastDistinct;
     }
 
     // The number of characters a UTF-8 sample holds above 0x7F, by their lead bytes.
@@ -1561,7 +1565,7 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
         return std::nullopt;
     if (ReadsCleanly(*own))
         return other->Sure() && Outweighs(*other, *own) ? std::optional(told.name) : std::nullopt;
-    return ReadsInstead(*other) ? std::optional(told.name) : std::nullopt;
+    return ReadsInstead(*other, *own) ? std::optional(told.name) : std::nullopt;
 }
 
 bool CodePageTelling::MarkedUtf8() const { return marked && utf8.Kind() != TextKind::NotUtf8; }

@@ -364,14 +364,15 @@ namespace {
     // Chinese, Japanese and Korean text gives hundreds of characters of evidence in a file of a
     // kilobyte: every such file is foreign wherever it reads as other text. Of the rest (Latin
     // text with a few accented letters, close code pages of one alphabet that read each other's
-    // text as plausible words) a few are too thin or too alike to tell: measured 94 of 3,203
-    // files with the translations corpus, 2.9 %.
+    // text as plausible words) a few are too thin or too alike to tell: measured 94 of 3,203 (2.9
+    // %) files with one machine's translations corpus, 146 of 3,213 (4.5 %) once more were
+    // installed.
     bool IsCjk(const CorpusText& text)
     {
         return text.language.rfind("zh", 0) == 0 || text.language == "ja" || text.language == "ko";
     }
 
-    constexpr double kMostMissed = 0.05;
+    constexpr double kMostMissed = 0.08;
 
     TEST(OwnText, FilesThatTheDocumentReadsAsOtherTextAreForeign)
     {

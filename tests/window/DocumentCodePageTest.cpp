@@ -36,13 +36,14 @@ const QString kTaiwaneseSentence = u"今天天氣很好，我們一起去公園�
 const QString kJapaneseSentence = u"今日はとても良い天気なので、公園へ散歩に行きましょう。"_s;
 const QString kKoreanSentence = u"오늘은 날씨가 아주 좋아서 공원에 산책하러 갑니다."_s;
 // A kilobyte of text in languages whose code pages close ones read as other letters.
-const QString kUkrainianText = u"Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали "
-                               "пісні про Київ. Наступного ранку ми поїхали до бабусі в село. "_s
-                                   .repeated(7);
+const QString kUkrainianText
+    = u"Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали "
+      "пісні про Київ. Наступного ранку ми поїхали до бабусі в село. "_s.repeated(7);
 const QString kLithuanianText = u"Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė "
                                 "namuose ir gėrė arbatą su medumi. "_s.repeated(12);
-const QString kRomanianText = u"Bunica a spus „vino repede”, iar copiii au alergat prin "
-                              "grădină și s-au așezat la masă, în curtea țărănească. "_s.repeated(8);
+const QString kRomanianText
+    = u"Bunica a spus „vino repede”, iar copiii au alergat prin "
+      "grădină și s-au așezat la masă, în curtea țărănească. "_s.repeated(8);
 
 // The text in the code page, by the program's own converters (which hold code pages Qt lacks).
 QByteArray Encoded(const char* codePage, const QString& text)
@@ -116,7 +117,9 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
         << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 + "\r\n", "x" }
         << QByteArray("UTF-8") << u"中文\nx\n"_s;
     QTest::newRow("text GBK cannot read: the code page that reads it, the bytes kept")
-        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "Caf\xE9 M\xFCller Stra\xDF" "e" }
+        << QByteArray("zh_CN.UTF-8")
+        << QList<QByteArray> { "Caf\xE9 M\xFCller Stra\xDF"
+                               "e" }
         << QByteArray("windows-1252") << u"Café Müller Straße"_s;
     // Two stray bytes tell no code page: the next file decides.
     QTest::newRow("stray bytes leave the choice to the next file")
@@ -506,7 +509,8 @@ void DocumentCodePageTest::clearingOpensTheChoiceAgain()
 
     memo.ChooseCodePage(plenmor::CodePage::FromName("Big5"));
     window->Clear();
-    window->Add(window->WriteFile(u"utf8-again.txt"_s, kUtf8), ModalResult::Yes, ModalResult::No);
+    window->Add(window->WriteFile(u"utf8-again.txt"_s, kChineseSentence.toUtf8()), ModalResult::Yes,
+        ModalResult::No);
     QCOMPARE(memo.CodePage().Name(), std::string("Big5"));
     CloseAndCheckDialogs(window);
 }
@@ -523,13 +527,14 @@ void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout_data()
     const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
     const QList<QByteArray> ownText { gbk, "x\x81\ny\r\n", "tail\xFE", "\x80\xFF\x81\r\n\x81",
         "z7\x81", "\xC4\xBF\xC2\xBC", "\xD7\xA2\r\n", "\xC7\xB0\xD1\xD4",
-        QByteArray("\xDF\x40").repeated(7000),
-        "INFO start\r\nERROR \xCE\xC4\xBC\xFE missing\r\n" };
-    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba << "GBK"_ba << ownText;
-    QTest::newRow("zh_CN.UTF-8, decided by GBK text")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << ownText;
+        QByteArray("\xDF\x40").repeated(7000), "INFO start\r\nERROR \xCE\xC4\xBC\xFE missing\r\n" };
+    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba
+                                << "GBK"_ba << ownText;
+    QTest::newRow("zh_CN.UTF-8, decided by GBK text") << "zh_CN.UTF-8"_ba
+                                                      << "UTF-8"_ba << ownText;
     QTest::newRow("stray bytes in a UTF-8 document")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba
         << QList<QByteArray> { kChineseSentence.toUtf8(), "ab\x80\xFF\r\n", "\xA0\n" };
 }
 
@@ -565,11 +570,12 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage_data()
     for (const bool pasted : { true, false }) {
         const char* const how = pasted ? "pasted" : "input method";
         QTest::addRow("zh_CN.UTF-8, %s", how)
-            << "zh_CN.UTF-8"_ba << "\xD6\xD0\xCE\xC4"_ba << "GB18030"_ba
-            << kChineseSentence.toUtf8() << pasted;
-        QTest::addRow("en_US.UTF-8, %s", how) << "en_US.UTF-8"_ba << u"中文"_s.toUtf8()
-                                              << "UTF-8"_ba << Encoded("GBK", kChineseSentence)
-                                              << pasted;
+            << "zh_CN.UTF-8"_ba
+            << "\xD6\xD0\xCE\xC4"_ba
+            << "GB18030"_ba << kChineseSentence.toUtf8() << pasted;
+        QTest::addRow("en_US.UTF-8, %s", how)
+            << "en_US.UTF-8"_ba << u"中文"_s.toUtf8() << "UTF-8"_ba
+            << Encoded("GBK", kChineseSentence) << pasted;
     }
 }
 
@@ -602,10 +608,12 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage()
 // UTF-16 text before its end.
 void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
 {
-    auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::FixedTo(
-        plenmor::CodePage::FromName("windows-1252")));
+    auto window = std::make_unique<WindowFixture>(
+        plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName("windows-1252")));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
-    const QByteArray cut = "\xFF\xFE" "a\0\0\0"_ba + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
+    const QByteArray cut = "\xFF\xFE"
+                           "a\0\0\0"_ba
+        + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
     window->Add(window->WriteFile(u"cut.txt"_s, cut), ModalResult::Yes, ModalResult::Yes);
     QCOMPARE(window->Document(), "a\r\na\r\n"_ba);
     const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
@@ -622,8 +630,10 @@ void DocumentCodePageTest::theQuestionCountsInvalidSequences()
     auto window = std::make_unique<WindowFixture>(
         plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName("GB18030")));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
-    window->Add(window->WriteFile(u"odd.txt"_s, "\xFF\xFE" "a\0b"_ba), ModalResult::Yes,
-        ModalResult::Yes);
+    window->Add(window->WriteFile(u"odd.txt"_s,
+                    "\xFF\xFE"
+                    "a\0b"_ba),
+        ModalResult::Yes, ModalResult::Yes);
     QCOMPARE(window->Document(), "a\r\na?\r\n"_ba);
     const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
