@@ -165,7 +165,7 @@ namespace {
             // Words of one letter are no language's common words: "i", "o" and "w" would make
             // this Polish line English or Italian, and its "ż" a windows-1252 letter.
             TellCase { "a Polish line of one-letter words", "już i o i i w w o", "windows-1250",
-                "windows-1250", "pl_PL.UTF-8" },
+                "windows-1250" },
             TellCase { "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" },
             TellCase { "Korean names a line each in EUC-KR",
                 "콩고 공화국\n인디아나\n중앙아프리카 CFA 프랑\n니아스어\n아촐리어", "EUC-KR",
@@ -348,6 +348,20 @@ namespace {
             TellCase { "Thai in windows-874", "เมื่อวานนี้เด็กๆ เล่นในสวนและเขียนจดหมายยาวถึงคุณปู่คุณย่า",
                 "windows-874", "windows-874" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
+
+    // An alphabet in UTF-8 reads in GBK as common characters from a few rows, which Chinese text
+    // never is: lines of Ukrainian letters (ажгдйезуґмлобп) with a broken byte, so that they are
+    // not valid UTF-8, tell no code page surely, and a window under a UTF-8 locale does not take
+    // GBK from them.
+    TEST(TellLegacy, AnAlphabetInUtf8IsNotToldDoubleByteSurely)
+    {
+        const std::string line = "\xD0\xB0\xD0\xB6\xD0\xB3\xD0\xB4\xD0\xB9\xD0\xB5\xD0\xB7"
+                                 "\xD1\x83\xD2\x91\xD0\xBC\xD0\xBB\xD0\xBE\xD0\xB1\xD0\xBF\r\n";
+        CodePageTelling telling;
+        telling.Take(testing::Repeated(line, 16) + "\xFF\r\n");
+        const std::optional<ToldCodePage> told = telling.ToldSurely("zh_CN.UTF-8");
+        EXPECT_EQ(told, std::nullopt) << told->name;
+    }
 
     TEST(TellLegacy, TellsATextWithABrokenByteAsTheCodePageOfTheRest)
     {

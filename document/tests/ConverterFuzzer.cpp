@@ -54,8 +54,8 @@ Converted ConvertWhole(std::string_view text, std::string_view source, std::stri
     return converted;
 }
 
-Converted ConvertInPieces(std::string_view text, std::string_view source,
-    std::string_view target, plenmor::fuzz::PieceSizes& sizes)
+Converted ConvertInPieces(std::string_view text, std::string_view source, std::string_view target,
+    plenmor::fuzz::PieceSizes& sizes)
 {
     plenmor::CodePageConverter converter(source, target);
     Converted converted;
@@ -135,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string fileName = Folder().PathOf("text");
     plenmor::testing::WriteNewFile(fileName, text);
-    const plenmor::ConvertedText file = plenmor::ConvertTextFile(fileName, source, target, SIZE_MAX);
+    const plenmor::ConvertedText file
+        = plenmor::ConvertTextFile(fileName, source, target, SIZE_MAX);
     const Converted read = ReadConverted(fileName, source, target, readSize, sizes);
     Require(read.bytes.substr(0, read.bytes.find('\0')) == file.bytes);
     Require(read.counts == file.counts);

@@ -208,8 +208,8 @@ private:
         const Position at = choice == 2 ? static_cast<Position>(input.Below(model.size() + 1))
                                         : std::min(caret, Size());
         if (choice == 1) {
-            const Position length = static_cast<Position>(input.Below(
-                static_cast<std::size_t>(std::min<Position>(at, 8)) + 1));
+            const Position length = static_cast<Position>(
+                input.Below(static_cast<std::size_t>(std::min<Position>(at, 8)) + 1));
             return { at - length, length };
         }
         return { at, LengthFrom(at) };
@@ -296,8 +296,8 @@ private:
         model.insert(static_cast<std::size_t>(at), bytes);
         if (!bytes.empty()) {
             caret = at + static_cast<Position>(bytes.size());
-            Recorded(before, ModelHistory::Kind::Insert, at, static_cast<Position>(bytes.size()),
-                merge);
+            Recorded(
+                before, ModelHistory::Kind::Insert, at, static_cast<Position>(bytes.size()), merge);
         }
     }
 
@@ -339,8 +339,8 @@ private:
         if (model.size() + static_cast<std::size_t>(length) > kLargestText)
             return;
         const std::string before = model;
-        const std::string piece = model.substr(static_cast<std::size_t>(start),
-            static_cast<std::size_t>(length));
+        const std::string piece
+            = model.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
         buffer.Insert(at, buffer.RangeView(start, length), merge);
         model.insert(static_cast<std::size_t>(at), piece);
         if (length > 0) {
@@ -349,8 +349,8 @@ private:
         }
     }
 
-    void Recorded(const std::string& before, ModelHistory::Kind kind, Position at,
-        Position length, Merge merge)
+    void Recorded(const std::string& before, ModelHistory::Kind kind, Position at, Position length,
+        Merge merge)
     {
         history.Record(before, model, kind, at, length, merge == Merge::WithPrevious);
         ExpectRevisionMoved();
@@ -416,8 +416,8 @@ private:
             const std::string bytes = NewBytes();
             if (model.size() + bytes.size() + static_cast<std::size_t>(length) > kLargestText)
                 return;
-            const std::string piece = model.substr(static_cast<std::size_t>(start),
-                static_cast<std::size_t>(length));
+            const std::string piece
+                = model.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
             buffer.AppendJoined(buffer.RangeView(start, length), bytes);
             model += piece + bytes;
             break;
@@ -447,9 +447,8 @@ private:
     {
         const Position start = static_cast<Position>(input.Below(model.size() + 1));
         const Position length = LengthFrom(start);
-        const std::string_view expected
-            = std::string_view(model).substr(static_cast<std::size_t>(start),
-                static_cast<std::size_t>(length));
+        const std::string_view expected = std::string_view(model).substr(
+            static_cast<std::size_t>(start), static_cast<std::size_t>(length));
         switch (input.Byte() % 3) {
         case 0:
             Require(buffer.RangeView(start, length) == expected);
@@ -496,8 +495,8 @@ private:
         Require(buffer.LineCount() == count);
         for (Line line = 0; line < count; ++line) {
             const Position start = starts[static_cast<std::size_t>(line)];
-            const Position end = line + 1 < count ? starts[static_cast<std::size_t>(line + 1)] - 2
-                                                  : Size();
+            const Position end
+                = line + 1 < count ? starts[static_cast<std::size_t>(line + 1)] - 2 : Size();
             Require(buffer.LineStart(line) == start);
             Require(buffer.LineEnd(line) == end);
             Require(buffer.LineOf(start) == line);

@@ -110,7 +110,10 @@ namespace {
             "\xE4\xB8\xAD" },
         // Only the source's own mark is dropped: UTF-16LE's FF FE begins this UTF-32LE text's
         // first (invalid) character, and plain UTF-16 takes its byte order from its mark.
-        { "MarkOfAnotherFormIsConverted", "GBK", { { "\xFF\xFE\0\xF0" "A\0\0\0"s, "UTF-32LE" } },
+        { "MarkOfAnotherFormIsConverted", "GBK",
+            { { "\xFF\xFE\0\xF0"
+                "A\0\0\0"s,
+                "UTF-32LE" } },
             "?A", { 0, 1 } },
         { "Utf16WithoutByteOrderReadsItsMark", "GBK", { { kUtf16LeMark + "a\0"s, "UTF-16" } },
             "a" },
@@ -195,21 +198,34 @@ namespace {
     {
         const std::string chinese16 = testing::Repeated("\x2D\x4E\x87\x65", 3); // 中文 ×3
         const std::vector<WideNulCase> cases {
-            { "UTF-16LE cut after a", "\xFF\xFE" "a\0\0\0"s + chinese16, "a", { 0, 0, true } },
-            { "UTF-16LE whole", "\xFF\xFE" "a\0"s + chinese16, "a??????", { 6, 0, false } },
+            { "UTF-16LE cut after a",
+                "\xFF\xFE"
+                "a\0\0\0"s
+                    + chinese16,
+                "a", { 0, 0, true } },
+            { "UTF-16LE whole",
+                "\xFF\xFE"
+                "a\0"s
+                    + chinese16,
+                "a??????", { 6, 0, false } },
             { "UTF-16BE cut", "\xFE\xFF\0a\0\0\x4E\x2D"s, "a", { 0, 0, true } },
             // Zero bytes across two code units are no NUL character: "š" and U+6200.
-            { "UTF-16LE zero bytes across units", "\xFF\xFE" "a\x01\0b"s, "\x9A?", { 1, 0, false } },
-            { "UTF-32LE cut", "\xFF\xFE\0\0" "a\0\0\0\0\0\0\0\x2D\x4E\0\0"s, "a",
-                { 0, 0, true } },
+            { "UTF-16LE zero bytes across units",
+                "\xFF\xFE"
+                "a\x01\0b"s,
+                "\x9A?", { 1, 0, false } },
+            { "UTF-32LE cut",
+                "\xFF\xFE\0\0"
+                "a\0\0\0\0\0\0\0\x2D\x4E\0\0"s,
+                "a", { 0, 0, true } },
         };
         const testing::ScratchFolder folder;
         const std::string name = folder.PathOf("wide.txt");
         for (const WideNulCase& item : cases) {
             testing::WriteFile(name, item.bytes);
             const std::string form = item.bytes.compare(0, 4, "\xFF\xFE\0\0"s) == 0 ? "UTF-32LE"
-                : item.bytes.compare(0, 2, "\xFE\xFF") == 0                          ? "UTF-16BE"
-                                                                                         : "UTF-16LE";
+                : item.bytes.compare(0, 2, "\xFE\xFF") == 0                         ? "UTF-16BE"
+                                                                                    : "UTF-16LE";
             const ConvertedText text
                 = ConvertTextFile(name, form, "windows-1252", kDefaultTextCapacity);
             EXPECT_EQ(text.bytes, item.converted) << item.what;

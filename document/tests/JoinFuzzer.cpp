@@ -38,8 +38,9 @@ std::vector<std::string_view> FilesOf(plenmor::fuzz::FuzzInput& input, std::size
 }
 
 // The files written to the folder and added to a join, whose pieces are gathered.
-std::string StreamedJoin(const plenmor::testing::ScratchFolder& folder, const std::vector<std::string_view>& files,
-    const plenmor::CodePage& codePage, std::size_t readSize)
+std::string StreamedJoin(const plenmor::testing::ScratchFolder& folder,
+    const std::vector<std::string_view>& files, const plenmor::CodePage& codePage,
+    std::size_t readSize)
 {
     std::string joined;
     plenmor::JoinStream join(

@@ -1,10 +1,10 @@
 // The streamed join: the add rule over several files, every carry across the edge of a block
 // read, and random files against the add command's own path through text areas in memory.
 #include "document/joining/JoinStream.h"
-#include "document/codepages/TextJudging.h"
 #include "TestSupport.h"
 #include "document/buffer/ByteTextArea.h"
 #include "document/buffer/TextOperations.h"
+#include "document/codepages/TextJudging.h"
 
 #include <gtest/gtest.h>
 
@@ -322,9 +322,9 @@ namespace {
         std::string large;
         while (large.size() < 3 * kJudgedSize)
             large += random.File();
-        const std::vector<std::string> files = { "", "a\r", large.substr(0, 8191),
-            large.substr(0, 8193), large, "x" + Repeated("\xE4\xB8\xAD", kJudgedSize / 3),
-            "ab\ncd\0ef\r\n" + large };
+        const std::vector<std::string> files
+            = { "", "a\r", large.substr(0, 8191), large.substr(0, 8193), large,
+                  "x" + Repeated("\xE4\xB8\xAD", kJudgedSize / 3), "ab\ncd\0ef\r\n" + large };
         const CodePage gbk = CodePage::FromName("GBK");
         const std::string expected
             = StreamedJoin(folder, files, gbk, StreamingNormalizer::kDefaultReadSize);

@@ -32,8 +32,8 @@ void CheckWhole(std::string_view bytes, const plenmor::CodePage& codePage)
     }
 }
 
-void CheckStreaming(std::string_view bytes, const plenmor::CodePage& codePage,
-    std::uint32_t seed, std::size_t readSize)
+void CheckStreaming(std::string_view bytes, const plenmor::CodePage& codePage, std::uint32_t seed,
+    std::size_t readSize)
 {
     using namespace plenmor;
     plenmor::fuzz::PieceSizes sizes(seed);

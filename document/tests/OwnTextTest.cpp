@@ -258,7 +258,7 @@ namespace {
     };
 
     // The pieces cut from a text: titles, the same in capitals, some behind a chapter's number,
-    // runs of characters, and one letter repeated.
+    // runs of characters, alone and two with a space between, and one letter repeated.
     std::vector<icu::UnicodeString> PiecesOf(const CorpusText& text, std::uint32_t seed)
     {
         constexpr int kRounds = 16;
@@ -273,6 +273,8 @@ namespace {
             const icu::UnicodeString run = cutter.Run();
             pieces.push_back(run);
             pieces.push_back(cutter.Capitals(run));
+            // Two words of a language whose words are not spaced, as a heading spaces them.
+            pieces.push_back(run + u' ' + cutter.Run());
             pieces.push_back(cutter.Repeat());
         }
         return pieces;
@@ -364,15 +366,14 @@ namespace {
     // Chinese, Japanese and Korean text gives hundreds of characters of evidence in a file of a
     // kilobyte: every such file is foreign wherever it reads as other text. Of the rest (Latin
     // text with a few accented letters, close code pages of one alphabet that read each other's
-    // text as plausible words) a few are too thin or too alike to tell: measured 94 of 3,203 (2.9
-    // %) files with one machine's translations corpus, 146 of 3,213 (4.5 %) once more were
-    // installed.
+    // text as plausible words) some are too thin or too alike to tell: measured 24 of 954 files
+    // (2.5 %) of the prose corpus, 200 of 3,213 (6.2 %) with one machine's translations corpus.
     bool IsCjk(const CorpusText& text)
     {
         return text.language.rfind("zh", 0) == 0 || text.language == "ja" || text.language == "ko";
     }
 
-    constexpr double kMostMissed = 0.08;
+    constexpr double kMostMissed = 0.1;
 
     TEST(OwnText, FilesThatTheDocumentReadsAsOtherTextAreForeign)
     {

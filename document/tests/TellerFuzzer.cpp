@@ -31,8 +31,8 @@ struct Answers {
     bool operator==(const Answers&) const = default;
 };
 
-Answers AnswersOf(const plenmor::CodePageTelling& telling, std::string_view language,
-    std::string_view codePage)
+Answers AnswersOf(
+    const plenmor::CodePageTelling& telling, std::string_view language, std::string_view codePage)
 {
     return { telling.Told(language), telling.ToldSurely(language),
         telling.ReadsBetterThan(codePage, language) };
