@@ -275,15 +275,16 @@ echo "peak memory, big join:     $big_peak_kib KiB for $big_bytes output bytes"
 echo
 printf '%-46s %8s %9s  %s\n' measure figure target result
 # cat copies file to file inside the kernel (copy_file_range), which a joiner that must read,
-# normalise and write cannot: beside it, plenmor-join > /dev/null / cat > /dev/null below.
-row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.15
+# normalise and write cannot: it is held to 1.5 there, and to 1.15 where both read every byte,
+# plenmor-join > /dev/null / cat > /dev/null below.
+row "plenmor-join > file time / cat > file time" "$time_ratio" le 1.5
 row "  the same in processor time (user + system)" "$cpu_ratio" none "-"
 row "plenmor-join -o file time / cat > file time" "$file_ratio" le 1.5
 row "  cat > file + fsync time / cat > file time" "$sync_ratio" none "-"
 row "plenmor-join -o file / cat > file + fsync" "$file_sync_ratio" le 1.5
 row "telling / opening and joining, Chinese text" "$telling_prose" le 0.05
 row "  the same, random GBK pairs (read well nowhere)" "$telling_pairs" none "-"
-row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 2
+row "plenmor-join > /dev/null / cat > /dev/null" "$null_ratio" le 1.15
 row "plenmor-join > file time / gawk > file time" "$awk_ratio" none "-"
 row "GBK in a GBK join: --convert / cat, same file" "$convert_join_ratio" le 1.5
 row "GBK to UTF-8: plenmor-join --convert / iconv" "$convert_ratio" le 1
