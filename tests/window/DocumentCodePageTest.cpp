@@ -536,6 +536,31 @@ void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout_data()
         << "zh_CN.UTF-8"_ba
         << "UTF-8"_ba
         << QList<QByteArray> { kChineseSentence.toUtf8(), "ab\x80\xFF\r\n", "\xA0\n" };
+    // A novel added chapter by chapter, each chapter's title in capitals a file of its own.
+    const auto novel = [](const char* codePage, const QString& title, const QString& text) {
+        return QList<QByteArray> { Encoded(codePage, text), Encoded(codePage, title + u"\r\n"_s),
+            Encoded(codePage, text), Encoded(codePage, title) };
+    };
+    const QString russian = u"Мой дед всю жизнь прожил в маленьком доме на берегу реки. Дом был "
+                            u"деревянный, с синими ставнями и высоким крыльцом.\r\n"_s;
+    QTest::newRow("a windows-1251 novel under ru_RU.UTF-8")
+        << "ru_RU.UTF-8"_ba
+        << "UTF-8"_ba << novel("windows-1251", u"ГЛАВА ПЕРВАЯ"_s, russian);
+    QTest::newRow("a KOI8-R novel under ru_RU.UTF-8")
+        << "ru_RU.UTF-8"_ba
+        << "UTF-8"_ba << novel("KOI8-R", u"ГЛАВА ВТОРАЯ"_s, russian);
+    QTest::newRow("an ISO-8859-7 novel under el_GR.UTF-8")
+        << "el_GR.UTF-8"_ba
+        << "UTF-8"_ba
+        << novel("ISO-8859-7", u"ΣΥΣΤΑΤΙΚΟΎ"_s,
+               u"Το σπίτι του παππού μου ήταν κοντά στη θάλασσα, με μπλε παράθυρα και ένα "
+               u"μεγάλο κήπο γεμάτο λεμονιές.\r\n"_s);
+    QTest::newRow("a GBK novel under zh_CN.GBK")
+        << "zh_CN.GBK"_ba
+        << "GBK"_ba
+        << QList<QByteArray> { gbk, Encoded("GBK", u"第二章 回家\r\n"_s), gbk,
+               "alpha\nbeta \xD6\xD0\xCE\xC4\r\ngamma \x81\n", Encoded("GBK", u"， 实。"_s),
+               QByteArray("\xB0\xA1").repeated(3000) };
 }
 
 void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout()
