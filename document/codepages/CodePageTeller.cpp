@@ -1316,6 +1316,139 @@ namespace {
             [](char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }));
     }
 
+    // --- Settling a document's own text by its faults ---
+
+    // Which bytes make a character in a code page whose characters are one or two bytes (GBK,
+    // Big5, Shift_JIS, EUC-KR, windows-949), read from ICU once: the bytes above 0x7F read alone,
+    // the lead bytes, and, a lead byte at a time as texts need them, the trail bytes that make a
+    // text character with it (private use and C1 controls are faults, as in a reading).
+    // Checking a sample against it costs a fraction of converting the sample.
+    class PairTable {
+    public:
+        explicit PairTable(UConverter* converter)
+        {
+            for (int byte = 0x80; byte < 0x100; ++byte) {
+                const auto lead = static_cast<unsigned char>(byte);
+                kinds[lead] = KindOf(converter, lead);
+                if (kinds[lead] == Kind::Lead)
+                    ReadTrails(converter, lead);
+            }
+        }
+
+        // The faults of a text and its characters above 0x7F, as a reading counts them but
+        // for how it resumes after a pair that is no character (here always at its second
+        // byte). A lead byte at the text's end is left out, as a reading leaves out a
+        // character the sample cuts.
+        std::pair<int, int> FaultsAndCharacters(std::string_view text) const
+        {
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const std::size_t size = text.size();
+            int faults = 0;
+            int characters = 0;
+            std::size_t index = 0;
+            while (index < size) {
+                const unsigned char byte = bytes[index];
+                if (byte < 0x80) {
+                    ++index;
+                    continue;
+                }
+                ++characters;
+                // Most characters of such a text are pairs: each a load of its trail bits.
+                if (index + 1 < size && IsTrail(byte, bytes[index + 1])) {
+                    index += 2;
+                    continue;
+                }
+                const Kind kind = kinds[byte];
+                if (kind == Kind::Lead && index + 1 == size) {
+                    --characters;
+                    break;
+                }
+                faults += kind == Kind::Alone ? 0 : 1;
+                ++index;
+            }
+            return { faults, characters };
+        }
+
+    private:
+        // How a byte above 0x7F reads: as a character of its own, as the lead byte of a pair,
+        // or as no character at all.
+        enum class Kind : std::uint8_t { Fault, Alone, Lead };
+
+        static Kind KindOf(UConverter* converter, unsigned char byte)
+        {
+            const char single = static_cast<char>(byte);
+            // A lead byte alone stays in the converter, which each reading starts without.
+            ucnv_reset(converter);
+            const std::optional<Reading> reading
+                = ReadWith(converter, false, std::string_view(&single, 1));
+            if (!reading || reading->faults > 0)
+                return Kind::Fault;
+            if (reading->text.empty())
+                return Kind::Lead;
+            return reading->text.size() == 1 ? Kind::Alone : Kind::Fault;
+        }
+
+        bool IsTrail(unsigned char lead, unsigned char trail) const
+        {
+            return (trails[lead][trail >> 6] >> (trail & 63)) & 1;
+        }
+
+        // Each trail byte after the lead, and a line break after each pair, so that a pair that
+        // is no character cannot run into the next: a pair is a character where its lead byte
+        // begins one unit of text, and its trail byte none.
+        void ReadTrails(UConverter* converter, unsigned char lead)
+        {
+            std::string pairs;
+            for (int trail = 0; trail < 0x100; ++trail)
+                pairs += { static_cast<char>(lead), static_cast<char>(trail), '\n' };
+            ucnv_reset(converter);
+            const std::optional<Reading> reading = ReadWith(converter, true, pairs);
+            if (!reading)
+                return;
+            std::bitset<256 * 3> begun;
+            std::bitset<256> wrong;
+            for (std::size_t unit = 0; unit < reading->text.size(); ++unit) {
+                // A unit that no byte is said to begin leaves its pair without a beginning.
+                if (reading->offsets[unit] < 0)
+                    continue;
+                const auto offset = static_cast<std::size_t>(reading->offsets[unit]);
+                begun.set(offset);
+                if (reading->text[unit] == 0xFFFD || IsNotText(reading->text[unit]))
+                    wrong.set(offset / 3);
+            }
+            for (std::size_t trail = 0; trail < 0x100; ++trail) {
+                if (begun.test(trail * 3) && !begun.test(trail * 3 + 1) && !wrong.test(trail))
+                    trails[lead][trail >> 6] |= std::uint64_t { 1 } << (trail & 63);
+            }
+        }
+
+        std::array<Kind, 0x100> kinds {}; // ASCII bytes are not looked up
+        std::array<std::array<std::uint64_t, 4>, 0x100> trails {}; // a bit for each trail byte
+    };
+
+    // The table of a code page whose characters are one or two bytes, made once per thread;
+    // null for any other code page.
+    PairTable* CachedPairTable(const std::string& converterName)
+    {
+        thread_local std::vector<std::pair<std::string, std::unique_ptr<PairTable>>> cache;
+        auto found = std::find_if(cache.begin(), cache.end(),
+            [&converterName](const auto& entry) { return entry.first == converterName; });
+        if (found == cache.end()) {
+            UConverter* const converter = CachedConverterNamed(converterName);
+            std::unique_ptr<PairTable> table;
+            if (converter != nullptr && ucnv_getMaxCharSize(converter) == 2)
+                table = std::make_unique<PairTable>(converter);
+            cache.emplace_back(converterName, std::move(table));
+            found = std::prev(cache.end());
+        }
+        return found->second.get();
+    }
+
+    // The first part of a sample whose reading settles a document's own text, where the whole
+    // sample has no fault: plenty of plausible text no other reading could outweigh.
+    constexpr std::size_t kFirstLook = 256;
+    constexpr int kFirstLookEvidence = 96;
+
     // --- Ruling readings out before telling ---
 
     int BytesAbove0x7F(std::string_view bytes)
@@ -1551,6 +1684,8 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
         return documentUtf8 ? std::nullopt : std::optional<std::string>("UTF-8");
     if (documentUtf8 && utf8.Kind() == TextKind::Utf8)
         return std::nullopt;
+    if (SettledAsOwn(codePage))
+        return std::nullopt;
     const std::optional<Judgement> own = Judge(codePage, sample);
     if (!own)
         return std::nullopt;
@@ -1573,6 +1708,25 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     if (ReadsCleanly(*own))
         return other->Sure() && Outweighs(*other, *own) ? std::optional(told.name) : std::nullopt;
     return ReadsInstead(*other, *own) ? std::optional(told.name) : std::nullopt;
+}
+
+// Text in a double-byte document's own code page is settled by a check for faults, without
+// telling or weighing the whole sample: no fault in all of it, and a first look that reads as
+// plenty of plausible text.
+bool CodePageTelling::SettledAsOwn(std::string_view codePage) const
+{
+    if (utf8.Kind() != TextKind::NotUtf8 || sample.size() <= kFirstLook)
+        return false;
+    PairTable* const table = CachedPairTable(ConverterName(codePage));
+    if (table == nullptr)
+        return false;
+    Judgement whole;
+    std::tie(whole.reading.faults, whole.reading.nonAscii) = table->FaultsAndCharacters(sample);
+    if (!ReadsCleanly(whole))
+        return false;
+    const std::optional<Judgement> look = Judge(codePage, sample.substr(0, kFirstLook));
+    return look && ReadsCleanly(*look) && look->plausibility >= kPlausible
+        && look->evidence >= kFirstLookEvidence;
 }
 
 bool CodePageTelling::MarkedUtf8() const { return marked && utf8.Kind() != TextKind::NotUtf8; }

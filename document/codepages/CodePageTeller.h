@@ -90,6 +90,8 @@ private:
     ToldGuess TellWithin(std::string_view preferredLanguage, double margin) const;
     ToldGuess ShortUtf8OrLegacy(std::string_view preferredLanguage, double margin) const;
     bool IsSure(const ToldCodePage& told) const;
+    // The text is in a double-byte `codePage` as its own, by a check for faults.
+    bool SettledAsOwn(std::string_view codePage) const;
     // A UTF-8 mark begins the text, and what follows is UTF-8 (or ASCII): the mark tells it.
     bool MarkedUtf8() const;
     // Valid UTF-8 of many plausible characters, which a legacy code page's text next to never is.

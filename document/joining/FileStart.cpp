@@ -13,8 +13,10 @@ namespace plenmor {
 namespace {
 
     // How much of a file's start is read at a time while it is judged: a first piece enough for
-    // most texts to settle their judgement at once (the teller's first look), then larger ones.
-    constexpr std::size_t kFirstJudgedPiece = 2 * 1024;
+    // most texts to settle their judgement at once (the teller's sample of 4 KiB, which a text
+    // in the join's own code page fills), then larger ones. Measured on plenmor-bench's
+    // TellingInJoin/prose: 2 KiB and then 8 KiB cost the checks 2.6 ms, 4 KiB at once 1.7 ms.
+    constexpr std::size_t kFirstJudgedPiece = 4 * 1024;
     constexpr std::size_t kJudgedPiece = 8 * 1024;
 
 } // namespace
