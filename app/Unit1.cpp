@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -30,13 +32,12 @@ constexpr int kClearIcon = 108;
 } // namespace
 
 TForm1::TForm1(plenmor::CodePage codePage, QWidget* owner)
-    : TForm1(codePage, plenmor::CodePageChoice::FixedTo(codePage), owner)
+    : TForm1(plenmor::CodePageChoice::FixedTo(std::move(codePage)), owner)
 {
 }
 
-TForm1::TForm1(plenmor::CodePage codePage, plenmor::CodePageChoice document, QWidget* owner)
+TForm1::TForm1(plenmor::CodePageChoice document, QWidget* owner)
     : TForm(owner)
-    , codePage(std::move(codePage))
     , documentCodePage(std::move(document))
 {
     CreateComponents();
@@ -141,10 +142,7 @@ void TForm1::RzBitBtn1Click(QObject*)
 
 void TForm1::AskAndAddFile(const std::string& fileName)
 {
-    // The name's bytes are in the locale's code page, the application's.
-    const std::string question = InCodePage(u"确定加载文档 ")
-        + FileNameInCodePage(fileName, Application->CodePage(), codePage) + InCodePage(u" 吗？");
-    if (!Confirm(question))
+    if (!Confirm(u"确定加载文档 "_s + NameInMessage(fileName) + u" 吗？"_s))
         return;
     AddFile(fileName);
 }
@@ -191,8 +189,8 @@ TForm1::AddPlan TForm1::PlanAdd(const std::string& fileName)
         RzRichEdit1->NoteFileToAdd(start);
         return { AddPlan::How::Bytes, {} };
     }
-    const std::optional<plenmor::ForeignText> foreign = plenmor::ForeignTextOf(start,
-        RzRichEdit1->CodePage(), [this](std::string_view text, const plenmor::CodePage&) {
+    const std::optional<plenmor::ForeignText> foreign = plenmor::ForeignTextOf(
+        start, RzRichEdit1->CodePage(), [this](std::string_view text, const plenmor::CodePage&) {
             return RzRichEdit1->Choice().ReadsBetter(text);
         });
     if (!foreign)
@@ -217,17 +215,24 @@ TForm1::AddPlan TForm1::AskAboutCodePage(
     // convert adds this text without reading the file again.
     AddPlan converted = Converted(fileName, source);
     const plenmor::ConversionCounts& counts = converted.converted.counts;
-    const std::string name = FileNameInCodePage(fileName, Application->CodePage(), codePage);
-    std::string question = InCodePage(u"文件 ") + name + InCodePage(u" 的文字是 ") + source
-        + InCodePage(u" 编码，文档是 ") + target + InCodePage(u" 编码。");
+    // Most of the text turned into "?" shows that the guess of its code page was wrong: its
+    // bytes are added as they are, with no question.
+    if (!foreign.wide && plenmor::LosesMostOfText(counts, converted.converted.characters))
+        return { AddPlan::How::Bytes, {} };
+    const QString sourceName = QString::fromStdString(source);
+    const QString targetName = QString::fromStdString(target);
+    QString question = u"文件 "_s + NameInMessage(fileName) + u" 的文字是 "_s + sourceName
+        + u" 编码，文档是 "_s + targetName + u" 编码。"_s;
     if (counts.cutAtNul)
-        question += InCodePage(u"\n它的文字在一个 NUL 字符处结束，其后的部分不会加载。");
-    if (const std::size_t lost = counts.unheld + counts.invalid; lost > 0) {
-        question += InCodePage(u"\n其中 ") + std::to_string(lost)
-            + InCodePage(u" 个字符无法转换为 ") + target + InCodePage(u"，转换后将成为“?”。");
+        question += u"\n它的文字在一个 NUL 字符处结束，其后的部分不会加载。"_s;
+    const std::size_t lost = counts.unheld + counts.invalid;
+    if (lost > 0) {
+        question += u"\n其中 "_s + QString::number(lost) + u" 个字符无法转换为 "_s + targetName
+            + u"，转换后将成为“?”。"_s;
     }
-    question += InCodePage(u"\n要把它转换为 ") + target + InCodePage(u" 后加载吗？");
-    switch (AskConversion(question, codePage, !foreign.wide)) {
+    question += u"\n要把它转换为 "_s + targetName + u" 后加载吗？"_s;
+    // No answer that loses text is the default: converting is, only where nothing becomes "?".
+    switch (AskConversion(question, !foreign.wide, lost == 0)) {
     case ConversionAnswer::Convert:
         return converted;
     case ConversionAnswer::AddAsItIs:
@@ -277,7 +282,7 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::RzBitBtn3Click(QObject*)
 {
-    if (Confirm(InCodePage(u"确定清除文档内容吗？")))
+    if (Confirm(u"确定清除文档内容吗？"_s))
         plenmor::ClearText(*RzRichEdit1);
 }
 
@@ -289,6 +294,11 @@ void TForm1::RzBitBtn2Click(QObject*)
     plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
 }
 
-bool TForm1::Confirm(const std::string& message) { return AskConfirmation(message, codePage); }
+bool TForm1::Confirm(const QString& message) { return AskConfirmation(message); }
 
-std::string TForm1::InCodePage(QStringView text) const { return ToCodePage(text, codePage); }
+// The name's bytes are in the locale's code page, the application's, as the file system gives
+// them.
+QString TForm1::NameInMessage(const std::string& fileName) const
+{
+    return FromCodePage(fileName, Application->CodePage());
+}

@@ -23,10 +23,10 @@ class QObject;
 
 class TForm1 : public TForm {
 public:
-    // The window's texts and questions are in `codePage`, the locale's; the document's code page
-    // follows `document`.
-    TForm1(plenmor::CodePage codePage, plenmor::CodePageChoice document, QWidget* owner = nullptr);
-    // A window whose document is in the locale's code page `codePage`, whatever it holds.
+    // A window whose document's code page follows `document`. Its texts and questions are
+    // Unicode; the file names in them are read in the application's code page, the locale's.
+    explicit TForm1(plenmor::CodePageChoice document, QWidget* owner = nullptr);
+    // A window whose document is in `codePage`, whatever it holds.
     explicit TForm1(plenmor::CodePage codePage, QWidget* owner = nullptr);
 
     // The components, in the order of the form description.
@@ -48,8 +48,8 @@ public:
     // Export: name a file and write the document's bytes to it.
     void RzBitBtn2Click(QObject* sender);
 
-    // Asks `message` (bytes in the code page); true only when the user answers "确定".
-    bool Confirm(const std::string& message);
+    // Asks `message`; true only when the user answers "确定".
+    bool Confirm(const QString& message);
 
     // Adds the files named when the program was started, in order, once the message loop runs:
     // each as the add command adds a file, without the question, since the user has just named
@@ -99,10 +99,9 @@ private:
     void SetTabOrder();
     void BindEvents();
 
-    // The bytes of a text of the window's own in the code page.
-    std::string InCodePage(QStringView text) const;
+    // A file name as a message shows it.
+    QString NameInMessage(const std::string& fileName) const;
 
-    const plenmor::CodePage codePage;
     const plenmor::CodePageChoice documentCodePage; // as the document starts
 };
 

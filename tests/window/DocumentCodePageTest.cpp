@@ -36,13 +36,14 @@ const QString kTaiwaneseSentence = u"今天天氣很好，我們一起去公園�
 const QString kJapaneseSentence = u"今日はとても良い天気なので、公園へ散歩に行きましょう。"_s;
 const QString kKoreanSentence = u"오늘은 날씨가 아주 좋아서 공원에 산책하러 갑니다."_s;
 // A kilobyte of text in languages whose code pages close ones read as other letters.
-const QString kUkrainianText = u"Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали "
-                               "пісні про Київ. Наступного ранку ми поїхали до бабусі в село. "_s
-                                   .repeated(7);
+const QString kUkrainianText
+    = u"Її батько ґрунтовно ремонтував ґанок, а ми їли вишні й співали "
+      "пісні про Київ. Наступного ранку ми поїхали до бабусі в село. "_s.repeated(7);
 const QString kLithuanianText = u"Šiandien žiemos rytas buvo šaltas, todėl vaikai žaidė "
                                 "namuose ir gėrė arbatą su medumi. "_s.repeated(12);
-const QString kRomanianText = u"Bunica a spus „vino repede”, iar copiii au alergat prin "
-                              "grădină și s-au așezat la masă, în curtea țărănească. "_s.repeated(8);
+const QString kRomanianText
+    = u"Bunica a spus „vino repede”, iar copiii au alergat prin "
+      "grădină și s-au așezat la masă, în curtea țărănească. "_s.repeated(8);
 
 // The text in the code page, by the program's own converters (which hold code pages Qt lacks).
 QByteArray Encoded(const char* codePage, const QString& text)
@@ -79,6 +80,8 @@ private slots:
     void aChineseDocumentHoldsFourByteCharacters();
     void aFileInAnotherCodePageIsAskedAbout_data();
     void aFileInAnotherCodePageIsAskedAbout();
+    void aConversionThatLosesMostIsNotOffered_data();
+    void aConversionThatLosesMostIsNotOffered();
     void aUtf16FileIsConvertedOrNotAdded_data();
     void aUtf16FileIsConvertedOrNotAdded();
     void manyFilesAreEachAskedAboutInOrder_data();
@@ -116,7 +119,9 @@ void DocumentCodePageTest::firstTellingFileDecides_data()
         << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { kUtf8 + "\r\n", "x" }
         << QByteArray("UTF-8") << u"中文\nx\n"_s;
     QTest::newRow("text GBK cannot read: the code page that reads it, the bytes kept")
-        << QByteArray("zh_CN.UTF-8") << QList<QByteArray> { "Caf\xE9 M\xFCller Stra\xDF" "e" }
+        << QByteArray("zh_CN.UTF-8")
+        << QList<QByteArray> { "Caf\xE9 M\xFCller Stra\xDF"
+                               "e" }
         << QByteArray("windows-1252") << u"Café Müller Straße"_s;
     // Two stray bytes tell no code page: the next file decides.
     QTest::newRow("stray bytes leave the choice to the next file")
@@ -340,6 +345,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
     QTest::addColumn<int>("answer"); // ModalResult
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QByteArray>("mentions"); // in the question, besides the code pages
+    QTest::addColumn<bool>("convertsByDefault"); // nothing becomes "?"
 
     const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
     const QByteArray utf8 = kChineseSentence.toUtf8() + "\r\n";
@@ -347,7 +353,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
                          const QByteArray& first, const QByteArray& second, ModalResult answer,
                          const QByteArray& document, const QByteArray& mentions) {
         QTest::newRow(name) << QByteArray(locale) << QByteArray(localeCodePage) << first << second
-                            << int(answer) << document << mentions;
+                            << int(answer) << document << mentions << mentions.isEmpty();
     };
     row("convert", "zh_CN.UTF-8", "UTF-8", gbk, utf8, ModalResult::Yes, gbk + gbk, {});
     // As it is, by the document's add rule: the last byte of "。" in UTF-8, 82, leads a GBK pair
@@ -358,7 +364,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
     row("UTF-8 first, GBK converted", "zh_CN.UTF-8", "UTF-8", utf8, gbk, ModalResult::Yes,
         utf8 + utf8, {});
     // Big5 has no bytes for simplified characters: each becomes "?", and the question says how
-    // many.
+    // many; Enter then adds the bytes as they are. Half of the characters is not most of them.
     const QByteArray big5 = Encoded("Big5", kTaiwaneseSentence) + "\r\n";
     row("characters the document cannot hold", "zh_TW.UTF-8", "UTF-8", big5,
         u"这个东西\r\n"_s.toUtf8(), ModalResult::Yes, big5 + "???\xA6\xE8\r\n", "3");
@@ -368,7 +374,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
 
 // A file told in another code page than the document's, added after the add command's question:
 // a question of its own names the file and both code pages; its answers convert the text, add the
-// bytes as they are, or add nothing.
+// bytes as they are, or add nothing. Converting is the default only where nothing becomes "?".
 void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
 {
     QFETCH(QByteArray, locale);
@@ -378,6 +384,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
     QFETCH(int, answer);
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, mentions);
+    QFETCH(bool, convertsByDefault);
     auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::ForLocale(
         plenmor::CodePage::FromName(localeCodePage.toStdString()), locale.constData()));
     window->Add(window->WriteFile(u"first.txt"_s, first));
@@ -387,14 +394,40 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
         static_cast<ModalResult>(answer));
 
     QCOMPARE(window->Document(), document);
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
-    const std::string documentCodePage = window->form.RzRichEdit1->CodePage().Name();
-    for (const QByteArray& part :
-        { QByteArray("second.txt"), QByteArray(documentCodePage.c_str()), mentions }) {
-        QVERIFY2(questions.front().contains(part), questions.front().constData());
-    }
+    const QString documentCodePage
+        = QString::fromStdString(window->form.RzRichEdit1->CodePage().Name());
+    for (const QString& part : { u"second.txt"_s, documentCodePage, QString::fromUtf8(mentions) })
+        QVERIFY2(questions.front().contains(part), qPrintable(questions.front()));
     QVERIFY(window->dialogs.MessageBoxes().back().offersAsItIs);
+    QCOMPARE(window->dialogs.MessageBoxes().back().convertsByDefault, convertsByDefault);
+    CloseAndCheckDialogs(window);
+}
+
+void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered_data()
+{
+    QTest::addColumn<QByteArray>("codePage"); // the document's, chosen
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("Chinese UTF-8 into windows-1252") << "windows-1252"_ba
+                                                     << kChineseSentence.toUtf8() + "\r\n";
+    QTest::newRow("Korean UTF-8 into KOI8-R") << "KOI8-R"_ba << kKoreanSentence.toUtf8() + "\r\n";
+    QTest::newRow("simplified Chinese UTF-8 into Big5") << "Big5"_ba << u"这个东这个东\r\n"_s.toUtf8();
+}
+
+// Where converting would turn most of a file's characters into "?", the code page it was told in
+// was a wrong guess: the file is added as it is, with no second question.
+void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, file);
+    auto window = std::make_unique<WindowFixture>(
+        plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName(codePage.toStdString())));
+    window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
+    window->Add(window->WriteFile(u"foreign.txt"_s, file));
+
+    QCOMPARE(window->dialogs.ConversionQuestions(), QStringList());
+    QCOMPARE(window->Document(), "a\r\n"_ba + file);
     CloseAndCheckDialogs(window);
 }
 
@@ -412,6 +445,10 @@ void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded_data()
         << QByteArray() << Utf16("UTF-16LE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
     QTest::newRow("UTF-16BE into an empty document")
         << QByteArray() << Utf16("UTF-16BE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
+    // UTF-8's mark is no wide one: GBK bytes after it are added as they are, and stay GBK's.
+    QTest::newRow("UTF-8 mark, then GBK, into an empty document: bytes as they are")
+        << QByteArray() << "\xEF\xBB\xBF"_ba + kGbk << -1 << "\xEF\xBB\xBF"_ba + kGbk
+        << "GB18030"_ba;
     QTest::newRow("UTF-16LE, converted") << gbk << Utf16("UTF-16LE", text) << int(ModalResult::Yes)
                                          << gbk + Encoded("GBK", text) << "GB18030"_ba;
     QTest::newRow("UTF-16LE, the close box: nothing added")
@@ -421,7 +458,7 @@ void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded_data()
 }
 
 // A UTF-16 or UTF-32 file is never cut after its first character: it is converted, or not added;
-// adding its bytes as they are is not offered.
+// adding its bytes as they are is not offered. Only such a wide mark leads there.
 void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded()
 {
     QFETCH(QByteArray, first);
@@ -486,7 +523,7 @@ void DocumentCodePageTest::manyFilesAreEachAskedAboutInOrder()
     }
 
     QCOMPARE(window->Document(), gbk + big5 + "ascii\r\n");
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 2);
     QVERIFY(questions[0].contains("2.txt"));
     QVERIFY(questions[1].contains("3.txt"));
@@ -523,13 +560,14 @@ void DocumentCodePageTest::theDocumentsOwnTextIsNeverAskedAbout_data()
     const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
     const QList<QByteArray> ownText { gbk, "x\x81\ny\r\n", "tail\xFE", "\x80\xFF\x81\r\n\x81",
         "z7\x81", "\xC4\xBF\xC2\xBC", "\xD7\xA2\r\n", "\xC7\xB0\xD1\xD4",
-        QByteArray("\xDF\x40").repeated(7000),
-        "INFO start\r\nERROR \xCE\xC4\xBC\xFE missing\r\n" };
-    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba << "GBK"_ba << ownText;
-    QTest::newRow("zh_CN.UTF-8, decided by GBK text")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba << ownText;
+        QByteArray("\xDF\x40").repeated(7000), "INFO start\r\nERROR \xCE\xC4\xBC\xFE missing\r\n" };
+    QTest::newRow("GBK locale") << "zh_CN.GBK"_ba
+                                << "GBK"_ba << ownText;
+    QTest::newRow("zh_CN.UTF-8, decided by GBK text") << "zh_CN.UTF-8"_ba
+                                                      << "UTF-8"_ba << ownText;
     QTest::newRow("stray bytes in a UTF-8 document")
-        << "zh_CN.UTF-8"_ba << "UTF-8"_ba
+        << "zh_CN.UTF-8"_ba
+        << "UTF-8"_ba
         << QList<QByteArray> { kChineseSentence.toUtf8(), "ab\x80\xFF\r\n", "\xA0\n" };
 }
 
@@ -565,11 +603,12 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage_data()
     for (const bool pasted : { true, false }) {
         const char* const how = pasted ? "pasted" : "input method";
         QTest::addRow("zh_CN.UTF-8, %s", how)
-            << "zh_CN.UTF-8"_ba << "\xD6\xD0\xCE\xC4"_ba << "GB18030"_ba
-            << kChineseSentence.toUtf8() << pasted;
-        QTest::addRow("en_US.UTF-8, %s", how) << "en_US.UTF-8"_ba << u"中文"_s.toUtf8()
-                                              << "UTF-8"_ba << Encoded("GBK", kChineseSentence)
-                                              << pasted;
+            << "zh_CN.UTF-8"_ba
+            << "\xD6\xD0\xCE\xC4"_ba
+            << "GB18030"_ba << kChineseSentence.toUtf8() << pasted;
+        QTest::addRow("en_US.UTF-8, %s", how)
+            << "en_US.UTF-8"_ba << u"中文"_s.toUtf8() << "UTF-8"_ba
+            << Encoded("GBK", kChineseSentence) << pasted;
     }
 }
 
@@ -602,16 +641,18 @@ void DocumentCodePageTest::enteredTextDecidesTheCodePage()
 // UTF-16 text before its end.
 void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
 {
-    auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::FixedTo(
-        plenmor::CodePage::FromName("windows-1252")));
+    auto window = std::make_unique<WindowFixture>(
+        plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName("windows-1252")));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
-    const QByteArray cut = "\xFF\xFE" "a\0\0\0"_ba + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
+    const QByteArray cut = "\xFF\xFE"
+                           "a\0\0\0"_ba
+        + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
     window->Add(window->WriteFile(u"cut.txt"_s, cut), ModalResult::Yes, ModalResult::Yes);
     QCOMPARE(window->Document(), "a\r\na\r\n"_ba);
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions.front().contains("NUL"), questions.front().constData());
-    QVERIFY2(!questions.front().contains("?"), questions.front().constData());
+    QVERIFY2(questions.front().contains(u"NUL"_s), qPrintable(questions.front()));
+    QVERIFY2(!questions.front().contains(u"?"_s), qPrintable(questions.front()));
     CloseAndCheckDialogs(window);
 }
 
@@ -622,14 +663,14 @@ void DocumentCodePageTest::theQuestionCountsInvalidSequences()
     auto window = std::make_unique<WindowFixture>(
         plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName("GB18030")));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
-    window->Add(window->WriteFile(u"odd.txt"_s, "\xFF\xFE" "a\0b"_ba), ModalResult::Yes,
-        ModalResult::Yes);
+    window->Add(window->WriteFile(u"odd.txt"_s,
+                    "\xFF\xFE"
+                    "a\0b"_ba),
+        ModalResult::Yes, ModalResult::Yes);
     QCOMPARE(window->Document(), "a\r\na?\r\n"_ba);
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
-    const QByteArray count
-        = QByteArray::fromStdString(ToCodePage(u"其中 1 个字符", Application->CodePage()));
-    QVERIFY2(questions.front().contains(count), questions.front().constData());
+    QVERIFY2(questions.front().contains(u"其中 1 个字符"_s), qPrintable(questions.front()));
     CloseAndCheckDialogs(window);
 }
 
