@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The questions' fixed texts, Unicode whatever the locale.
@@ -56,6 +58,7 @@ private slots:
     void addQuestionShowsWholeName();
     void errorBoxShowsFileNameAsTheQuestionDoes_data();
     void errorBoxShowsFileNameAsTheQuestionDoes();
+    void aLineBreakInAFileNameShowsAsOne();
     void busyCursorEndsWithTheCommand();
     void addUnreadableFileShowsErrorAndKeepsDocument_data();
     void addUnreadableFileShowsErrorAndKeepsDocument();
@@ -244,6 +247,21 @@ void CommandsTest::errorBoxShowsFileNameAsTheQuestionDoes()
     QCOMPARE(window->dialogs.Questions(), QStringList { AddQuestion(path.toStdString()) });
     const QString error = Shown("Cannot open file " + path + ".");
     QCOMPARE(window->dialogs.Errors(), (QStringList { error, error }));
+}
+
+// A file name may hold a line break (a lone LF byte), which the question and the error box show
+// as a line break, not as a byte that is no character.
+void CommandsTest::aLineBreakInAFileNameShowsAsOne()
+{
+    const QString folder = window->folder.path() + u"/missing/"_s;
+    const std::string path = QFile::encodeName(folder).toStdString() + "gone\n.txt";
+
+    window->Add(path);
+
+    QCOMPARE(window->dialogs.Questions(),
+        QStringList { kAddPrefix + folder + u"gone\n.txt"_s + kAddSuffix });
+    QCOMPARE(window->dialogs.Errors(),
+        QStringList { u"Cannot open file "_s + folder + u"gone\n.txt."_s });
 }
 
 void CommandsTest::busyCursorEndsWithTheCommand()
