@@ -261,6 +261,10 @@ std::vector<CodePage> CodePageChoice::CommonCodePages() const
     };
     for (const std::string_view name : kCommonCodePages)
         add(CodePage::FromName(name));
+    // Every code page a file's text may be told in, so that the user can always show the text
+    // in the one the teller passed over.
+    for (const std::string_view name : TellableCodePages())
+        add(CodePage::FromName(name));
     for (const CodePage& candidate : candidates)
         add(candidate);
     if (told)

@@ -82,8 +82,9 @@ public:
     void Reopen();
 
     // The code pages a user is offered: UTF-8, GBK, GB18030, Big5, Shift_JIS, windows-949,
-    // EUC-KR, windows-1252, then the candidates, the one a file's text was last told in and the
-    // current one where they are not among those, each once.
+    // EUC-KR, windows-1252, then every other code page the teller can name (TellableCodePages),
+    // then the candidates, the one a file's text was last told in and the current one where they
+    // are not among those, each once.
     std::vector<CodePage> CommonCodePages() const;
 
     // Whether two code pages read bytes alike: the same converter, whatever names they go by.

@@ -474,16 +474,24 @@ namespace {
 
     void PrintTo(const OfferCase& row, std::ostream* stream) { *stream << row.name; }
 
-    const std::string kCommon = "UTF-8,GBK,GB18030,Big5,Shift_JIS,windows-949,EUC-KR,windows-1252";
+    // The common code pages, then the others the teller can name.
+    const std::string kCommon = "UTF-8,GBK,GB18030,Big5,Shift_JIS,windows-949,EUC-KR,windows-1252,"
+                                "EUC-JP,ISO-8859-1,ISO-8859-15,windows-1250,ISO-8859-2,"
+                                "windows-1251,KOI8-R,KOI8-U,ISO-8859-5,IBM866,windows-1253,"
+                                "ISO-8859-7,windows-1254,ISO-8859-9,windows-1257,ISO-8859-13,"
+                                "ISO-8859-4,windows-1255,ISO-8859-8,windows-1256,ISO-8859-6,"
+                                "windows-874,windows-1258,ISO-8859-16";
 
     const OfferCase kOfferCases[] = {
         { "Chinese", "zh_CN.UTF-8", "UTF-8", "", kCommon },
         { "Japanese", "ja_JP.UTF-8", "UTF-8", "", kCommon },
-        { "Russian", "ru_RU.UTF-8", "UTF-8", "", kCommon + ",windows-1251" },
-        { "Thai locale's own code page", "th_TH.TIS-620", "TIS-620", "", kCommon + ",TIS-620" },
+        { "Russian", "ru_RU.UTF-8", "UTF-8", "", kCommon },
+        // TIS-620 reads bytes as windows-874 does: offered once.
+        { "Thai locale's own code page", "th_TH.TIS-620", "TIS-620", "", kCommon },
         { "an alias chosen", "zh_CN.UTF-8", "UTF-8", "cp936", kCommon },
-        { "another chosen", "ru_RU.UTF-8", "UTF-8", "ISO-8859-5",
-            kCommon + ",windows-1251,ISO-8859-5" },
+        { "another chosen", "ru_RU.UTF-8", "UTF-8", "ISO-8859-5", kCommon },
+        { "one the teller never names chosen", "ru_RU.UTF-8", "UTF-8", "ISO-8859-10",
+            kCommon + ",ISO-8859-10" },
     };
 
     class Offer : public ::testing::TestWithParam<OfferCase> { };
@@ -511,7 +519,7 @@ namespace {
         EXPECT_TRUE(choice.NoteFileBytes(russian));
         EXPECT_EQ(choice.Current().Name(), "KOI8-R");
         choice.ChooseByUser(CodePage::FromName("UTF-8"));
-        EXPECT_EQ(NamesOf(choice.CommonCodePages()), kCommon + ",KOI8-R");
+        EXPECT_EQ(NamesOf(choice.CommonCodePages()), kCommon);
     }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "document/buffer/ByteTextArea.h"
 #include "document/buffer/TextOperations.h"
 #include "document/codepages/CodePageConverter.h"
+#include "document/codepages/CodePageTeller.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QStringEncoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -76,6 +78,7 @@ private slots:
     void firstFileIsLoadedWithTheCodePageItDecides_data();
     void firstFileIsLoadedWithTheCodePageItDecides();
     void usersChoiceFromTheMenuRedrawsTheSameBytes();
+    void everyCodePageTheTellerNamesIsInTheMenu();
     void clearingOpensTheChoiceAgain();
     void aChineseDocumentHoldsFourByteCharacters();
     void aFileInAnotherCodePageIsAskedAbout_data();
@@ -306,6 +309,43 @@ void DocumentCodePageTest::usersChoiceFromTheMenuRedrawsTheSameBytes()
     CloseAndCheckDialogs(window);
 }
 
+// Whatever code page a file's text is told in, the user can show the text in it: every code page
+// the teller can name is in the 编码 menu of a fresh document.
+void DocumentCodePageTest::everyCodePageTheTellerNamesIsInTheMenu()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("en_US.UTF-8"));
+    TMemo& memo = *window->form.RzRichEdit1;
+    QStringList offered;
+    QTimer::singleShot(0, &memo, [&offered] {
+        auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->menu() != nullptr && action->text() == u"编码") {
+                for (QAction* codePage : action->menu()->actions())
+                    offered << codePage->text();
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent request(
+        QContextMenuEvent::Mouse, QPoint(10, 10), memo.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&memo, &request);
+
+    QStringList missing;
+    for (const std::string_view name : plenmor::TellableCodePages()) {
+        const plenmor::CodePage told = plenmor::CodePage::FromName(name);
+        const bool there = std::any_of(offered.begin(), offered.end(), [&](const QString& shown) {
+            return plenmor::CodePageChoice::SameCodePage(
+                plenmor::CodePage::FromName(shown.toStdString()), told);
+        });
+        if (!there)
+            missing << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    QCOMPARE(missing, QStringList());
+    QVERIFY(offered.size() >= 8);
+    CloseAndCheckDialogs(window);
+}
+
 // A Chinese document is GB18030, which reads GBK's bytes alike: a four-byte character of a file
 // shows as itself, and one the user types or pastes is written as its four bytes, not as "?".
 void DocumentCodePageTest::aChineseDocumentHoldsFourByteCharacters()
@@ -409,10 +449,11 @@ void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered_data()
 {
     QTest::addColumn<QByteArray>("codePage"); // the document's, chosen
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("Chinese UTF-8 into windows-1252") << "windows-1252"_ba
-                                                     << kChineseSentence.toUtf8() + "\r\n";
+    QTest::newRow("Chinese UTF-8 into windows-1252")
+        << "windows-1252"_ba << kChineseSentence.toUtf8() + "\r\n";
     QTest::newRow("Korean UTF-8 into KOI8-R") << "KOI8-R"_ba << kKoreanSentence.toUtf8() + "\r\n";
-    QTest::newRow("simplified Chinese UTF-8 into Big5") << "Big5"_ba << u"这个东这个东\r\n"_s.toUtf8();
+    QTest::newRow("simplified Chinese UTF-8 into Big5")
+        << "Big5"_ba << u"这个东这个东\r\n"_s.toUtf8();
 }
 
 // Where converting would turn most of a file's characters into "?", the code page it was told in
