@@ -131,6 +131,8 @@ void TForm1::BindEvents()
         [this] { Application->RunCommand([this] { RzBitBtn2Click(RzBitBtn2); }); });
     connect(RzBitBtn3, &QAbstractButton::clicked, this,
         [this] { Application->RunCommand([this] { RzBitBtn3Click(RzBitBtn3); }); });
+    connect(RzRichEdit1, &TMemo::EnteredTextRefused, this,
+        [this](const QString& unheld) { TellEnteredTextRefused(unheld); });
 }
 
 void TForm1::RzBitBtn1Click(QObject*)
@@ -160,8 +162,9 @@ void TForm1::AddFile(const std::string& fileName)
             *RzRichEdit1, *RzRichEdit2, std::move(plan.converted), RzRichEdit1->CodePage());
         break;
     case AddPlan::How::Not:
-        break;
+        return;
     }
+    RzRichEdit1->NoteFileAdded();
 }
 
 // The file's start, the first block loading reads, settles how it is added. While no text has
@@ -292,6 +295,19 @@ void TForm1::RzBitBtn2Click(QObject*)
         return;
     const HourGlass busy;
     plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
+}
+
+// Typed or pasted text that the document's code page cannot hold was not inserted: the user is
+// told which characters, and the way to a code page that holds them.
+void TForm1::TellEnteredTextRefused(const QString& unheld)
+{
+    // A long paste names its first characters, enough to find them.
+    constexpr qsizetype kNamed = 20;
+    const QString named = unheld.size() > kNamed ? unheld.left(kNamed) + u"…"_s : unheld;
+    const QString codePage = QString::fromStdString(RzRichEdit1->CodePage().Name());
+    ShowErrorBox(u"注意"_s,
+        u"文档的编码 "_s + codePage + u" 无法容纳这些字符：“"_s + named
+            + u"”，它们没有被输入。\n要输入它们，请先在文档的右键菜单“编码”中选择能容纳它们的编码（如 UTF-8）。"_s);
 }
 
 bool TForm1::Confirm(const QString& message) { return AskConfirmation(message); }

@@ -85,6 +85,10 @@ private:
     // added.
     AddPlan AskAboutCodePage(const std::string& fileName, const plenmor::ForeignText& foreign);
 
+    // Tells the user that typed or pasted text was not inserted, as the document's code page
+    // cannot hold `unheld`.
+    void TellEnteredTextRefused(const QString& unheld);
+
     using AddStep = void (TForm1::*)(const std::string& fileName);
     // Runs `add` for each file in order once the message loop takes it up; a failure stops it.
     void AddFilesLater(std::vector<std::string> fileNames, AddStep add);

@@ -201,17 +201,35 @@ bool CodePageChoice::NoteFile(const std::string& fileName)
     }
 }
 
-bool CodePageChoice::NoteEnteredText(bool held)
+CodePageChoice::EnteredText CodePageChoice::NoteEnteredText(bool held)
 {
-    if (!IsOpen())
-        return false;
-    state = State::DecidedByText;
-    if (held)
-        return false;
-    const CodePage decided = candidates.front();
-    const bool changed = !SameCodePage(current, decided);
-    current = decided;
-    return changed;
+    const CodePage& utf8 = candidates.front();
+    switch (state) {
+    case State::Open: {
+        state = fileAdded ? State::DecidedByText : State::DecidedByEnteredText;
+        if (held || SameCodePage(current, utf8))
+            return EnteredText::Kept;
+        current = utf8;
+        return EnteredText::ShownAnew;
+    }
+    case State::DecidedByEnteredText:
+        if (held || SameCodePage(current, utf8))
+            return EnteredText::Kept;
+        current = utf8;
+        return EnteredText::Reencode;
+    case State::DecidedByText:
+    case State::Fixed:
+    case State::FixedByUser:
+        break;
+    }
+    return held ? EnteredText::Kept : EnteredText::Refused;
+}
+
+void CodePageChoice::NoteFileAdded()
+{
+    fileAdded = true;
+    if (state == State::DecidedByEnteredText)
+        state = State::DecidedByText;
 }
 
 std::optional<std::string> CodePageChoice::ReadsBetter(std::string_view start) const
@@ -244,9 +262,10 @@ bool CodePageChoice::ChooseByUser(CodePage codePage)
 
 void CodePageChoice::Reopen()
 {
-    if (state != State::DecidedByText)
+    if (state != State::DecidedByText && state != State::DecidedByEnteredText)
         return;
     state = State::Open;
+    fileAdded = false;
     current = candidates.back();
 }
 

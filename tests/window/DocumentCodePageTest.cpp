@@ -95,6 +95,8 @@ private slots:
     void enteredTextDecidesTheCodePage();
     void aCutUtf16TextIsSaidToBeCut();
     void theQuestionCountsInvalidSequences();
+    void enteredTextNeverBecomesQuestionMarks_data();
+    void enteredTextNeverBecomesQuestionMarks();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -712,6 +714,137 @@ void DocumentCodePageTest::theQuestionCountsInvalidSequences()
     const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions.front().contains(u"其中 1 个字符"_s), qPrintable(questions.front()));
+    CloseAndCheckDialogs(window);
+}
+
+namespace {
+
+// How a piece of text is entered.
+enum class Entry { Key, Paste, InputMethod };
+
+// Enters each piece at the caret, in order: a key press with the piece as its text, a paste of
+// it, or an input method's commit of it.
+void Enter(TMemo& memo, Entry how, const QStringList& pieces)
+{
+    for (const QString& piece : pieces) {
+        switch (how) {
+        case Entry::Key: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, piece);
+            QApplication::sendEvent(&memo, &press);
+            break;
+        }
+        case Entry::Paste:
+            QApplication::clipboard()->setText(piece);
+            memo.Paste();
+            break;
+        case Entry::InputMethod: {
+            QInputMethodEvent commit;
+            commit.setCommitString(piece);
+            QApplication::sendEvent(&memo, &commit);
+            break;
+        }
+        }
+    }
+}
+
+QStringList Characters(const QString& text)
+{
+    QStringList characters;
+    for (const QChar character : text)
+        characters << QString(character);
+    return characters;
+}
+
+} // namespace
+
+void DocumentCodePageTest::enteredTextNeverBecomesQuestionMarks_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("chosen"); // by hand, before anything; empty: none
+    QTest::addColumn<QByteArray>("file"); // added first; empty: none
+    QTest::addColumn<QStringList>("typed"); // typed key by key before the file is added
+    QTest::addColumn<int>("how"); // Entry, of what follows
+    QTest::addColumn<QStringList>("entered");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("refused"); // the characters the message names; empty: none
+
+    const QByteArray western = "Caf\xE9 M\xFCller Stra\xDF"
+                               "e\r\n"_ba; // told windows-1252
+    const auto row
+        = [](const char* name, const char* locale, const QByteArray& chosen, const QByteArray& file,
+              const QStringList& typed, Entry how, const QStringList& entered,
+              const QByteArray& document, const char* codePage, const QString& refused) {
+              QTest::newRow(name) << QByteArray(locale) << chosen << file << typed << int(how)
+                                  << entered << document << QByteArray(codePage) << refused;
+          };
+    // Text that only typing settled moves to UTF-8, written anew, when a character comes that
+    // its code page cannot hold.
+    const QByteArray cafe = "63 61 66 C3 A9 20 E4 B8 AD E6 96 87"; // café 中文 in UTF-8
+    row("en_US: typing café 中文", "en_US.UTF-8", {}, {}, {}, Entry::Key,
+        Characters(u"café 中文"_s), QByteArray::fromHex(cafe), "UTF-8", {});
+    row("en_US: café typed, 中文 composed", "en_US.UTF-8", {}, {}, {}, Entry::InputMethod,
+        { u"café "_s, u"中文"_s }, QByteArray::fromHex(cafe), "UTF-8", {});
+    row("ru_RU: typing Привет 中文", "ru_RU.UTF-8", {}, {}, {}, Entry::Key,
+        Characters(u"Привет 中文"_s), u"Привет 中文"_s.toUtf8(), "UTF-8", {});
+    row("ru_RU: pasting Привет, then 中文", "ru_RU.UTF-8", {}, {}, {}, Entry::Paste,
+        { u"Привет\r\n"_s, u"中文"_s }, u"Привет\r\n中文"_s.toUtf8(), "UTF-8", {});
+    row("en_US: text the code page holds stays in it", "en_US.UTF-8", {}, {}, {}, Entry::Key,
+        Characters(u"café"_s), "caf\xE9", "windows-1252", {});
+    // Once a file or the user settled the code page, text it cannot hold is refused, with a
+    // word; what it holds still goes in.
+    row("after a windows-1252 file, pasting 你好", "en_US.UTF-8", {}, western, {}, Entry::Paste,
+        { u"你好"_s }, western, "windows-1252", u"你好"_s);
+    row("after a windows-1252 file, composing 中文 then typing é", "en_US.UTF-8", {}, western, {},
+        Entry::InputMethod, { u"中文中"_s, u"é"_s }, western + "\xE9", "windows-1252", u"中文"_s);
+    row("after a windows-1252 file, typing ș", "en_US.UTF-8", {}, western, {}, Entry::Key,
+        { u"ș"_s }, western, "windows-1252", u"ș"_s);
+    row("chosen by hand, typing 中", "en_US.UTF-8", "ISO-8859-16", {}, {}, Entry::Key,
+        { u"ș"_s, u"中"_s }, "\xBA", "ISO-8859-16", u"中"_s);
+    // Typed é settled windows-1252, then a file was added: its bytes are never written anew.
+    row("typed é, then a file, then 中", "en_US.UTF-8", {}, "x\r\n", { u"é"_s }, Entry::Key,
+        { u"中"_s }, "\xE9\r\nx", "windows-1252", u"中"_s);
+}
+
+// Typed, pasted and composed text never becomes "?": while only such text settled the
+// document's code page, the document moves to UTF-8 for a character that code page cannot hold;
+// once a file or the user settled it, such text is not entered, and the user is told which
+// characters, in which code page, and the way on.
+void DocumentCodePageTest::enteredTextNeverBecomesQuestionMarks()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, typed);
+    QFETCH(int, how);
+    QFETCH(QStringList, entered);
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, refused);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop(locale.constData()));
+    TMemo& memo = *window->form.RzRichEdit1;
+    if (!chosen.isEmpty())
+        memo.ChooseCodePage(plenmor::CodePage::FromName(chosen.toStdString()));
+    Enter(memo, Entry::Key, typed);
+    if (!typed.isEmpty())
+        Enter(memo, Entry::Key, { u"\r"_s });
+    if (!file.isEmpty())
+        window->Add(window->WriteFile(u"first.txt"_s, file));
+    memo.SetSelection(memo.Buffer().Length(), memo.Buffer().Length());
+
+    Enter(memo, static_cast<Entry>(how), entered);
+
+    QCOMPARE(window->Document(), document);
+    QCOMPARE(memo.CodePage().Name(), codePage.toStdString());
+    const QStringList errors = window->dialogs.Errors();
+    QCOMPARE(errors.size(), refused.isEmpty() ? 0 : 1);
+    if (!refused.isEmpty()) {
+        for (const QString& part :
+            { u"“"_s + refused + u"”"_s, QString::fromUtf8(codePage), u"右键菜单“编码”"_s }) {
+            QVERIFY2(errors.front().contains(part), qPrintable(errors.front()));
+        }
+        QCOMPARE(window->dialogs.MessageBoxes().back().caption, u"注意"_s);
+    }
     CloseAndCheckDialogs(window);
 }
 
