@@ -650,7 +650,9 @@ void MemoViewTest::preeditIsShownInlineAndQueried()
     QInputMethodEvent commit;
     commit.setCommitString(u"中文"_s);
     QApplication::sendEvent(memo.get(), &commit);
-    QCOMPARE(BytesOf(memo->Text()), QByteArray("ab\r\nc\xD6\xD0\xCE\xC4" "d"));
+    QCOMPARE(BytesOf(memo->Text()),
+        QByteArray("ab\r\nc\xD6\xD0\xCE\xC4"
+                   "d"));
     QCOMPARE(memo->CaretPosition(), 9);
     QCOMPARE(memo->CharacterRect(9).left(), memo->CaretRect().left());
 }
