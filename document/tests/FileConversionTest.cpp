@@ -195,7 +195,7 @@ namespace {
             { "", "UTF-8", 0 }, // nothing
             { "a?\r\n", "windows-1252", 4 }, // a line break is two characters
             { "\xE4\xB8\xAD\xE6\x96\x87?", "UTF-8", 3 }, // 中文?
-            { "\xD6\xD0\x95\x32\x82\x36a", "GB18030", 3 }, // 中, a four-byte character, a
+            { "a\xD6\xD0\x95\x32\x82\x36", "GB18030", 3 }, // a, 中, a four-byte character
             { "\xA4\xA4?\xE9", "Big5", 3 }, // 中, ?, a lone lead byte at the end
         };
         for (const Case& text : cases)
