@@ -303,7 +303,12 @@ void TForm1::TellEnteredTextRefused(const QString& unheld)
 {
     // A long paste names its first characters, enough to find them.
     constexpr qsizetype kNamed = 20;
-    const QString named = unheld.size() > kNamed ? unheld.left(kNamed) + u"…"_s : unheld;
+    QString named = unheld;
+    if (named.size() > kNamed) {
+        // Not between the halves of a character beyond the Basic Multilingual Plane.
+        named.truncate(named[kNamed - 1].isHighSurrogate() ? kNamed + 1 : kNamed);
+        named += u"…"_s;
+    }
     const QString codePage = QString::fromStdString(RzRichEdit1->CodePage().Name());
     ShowErrorBox(u"注意"_s,
         u"文档的编码 "_s + codePage + u" 无法容纳这些字符：“"_s + named

@@ -82,7 +82,8 @@ private:
     AddPlan Converted(const std::string& fileName, const std::string& source);
     // Asks whether the file's text in `foreign`'s code page, another than the document's, is to
     // be converted to the document's, added as it is (not offered for UTF-16 or UTF-32), or not
-    // added.
+    // added. A text that converting would turn mostly into "?" was told wrong: it is added as it
+    // is, without a question.
     AddPlan AskAboutCodePage(const std::string& fileName, const plenmor::ForeignText& foreign);
 
     // Tells the user that typed or pasted text was not inserted, as the document's code page

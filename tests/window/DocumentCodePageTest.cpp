@@ -797,6 +797,10 @@ void DocumentCodePageTest::enteredTextNeverBecomesQuestionMarks_data()
         { u"你好"_s }, western, "windows-1252", u"你好"_s);
     row("after a windows-1252 file, composing 中文 then typing é", "en_US.UTF-8", {}, western, {},
         Entry::InputMethod, { u"中文中"_s, u"é"_s }, western + "\xE9", "windows-1252", u"中文"_s);
+    // A long paste is named by its first twenty characters the code page cannot hold.
+    row("after a windows-1252 file, pasting many", "en_US.UTF-8", {}, western, {}, Entry::Paste,
+        { u"一二三四五六七八九十百千万亿兆京垓秭穰沟涧"_s }, western, "windows-1252",
+        u"一二三四五六七八九十百千万亿兆京垓秭穰沟…"_s);
     row("after a windows-1252 file, typing ș", "en_US.UTF-8", {}, western, {}, Entry::Key,
         { u"ș"_s }, western, "windows-1252", u"ș"_s);
     row("chosen by hand, typing 中", "en_US.UTF-8", "ISO-8859-16", {}, {}, Entry::Key,
