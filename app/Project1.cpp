@@ -65,9 +65,9 @@ int main(int argc, char* argv[])
     }
 
     std::setlocale(LC_ALL, "");
-    // The window's own texts (questions, error boxes) and file names are in the code page of the
-    // locale the program starts under; the document's code page follows from it (or from the
-    // command line). Qt switches the C library's character type to UTF-8 when the application
+    // File names and failures' messages are in the code page of the locale the program starts
+    // under (the window's own texts are Unicode); the document's code page follows from it (or from
+    // the command line). Qt switches the C library's character type to UTF-8 when the application
     // object is made, so the locale is read before that, once.
     const plenmor::CodePage codePage = plenmor::CodePage::FromLocale();
     const char* const localeName = std::setlocale(LC_CTYPE, nullptr);
@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     TApplication::setDesktopFileName(QStringLiteral("plenmor"));
     TApplication::setWindowIcon(MainIcon());
     StayOutOfSessions(application);
-    Application->CreateForm(Form1, codePage, documentCodePage);
+    Application->CreateForm(Form1, documentCodePage);
     Form1->AddFilesNamedAtStart(std::move(commandLine.fileNames));
     return Application->Run();
 }

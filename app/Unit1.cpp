@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -30,13 +32,12 @@ constexpr int kClearIcon = 108;
 } // namespace
 
 TForm1::TForm1(plenmor::CodePage codePage, QWidget* owner)
-    : TForm1(codePage, plenmor::CodePageChoice::FixedTo(codePage), owner)
+    : TForm1(plenmor::CodePageChoice::FixedTo(std::move(codePage)), owner)
 {
 }
 
-TForm1::TForm1(plenmor::CodePage codePage, plenmor::CodePageChoice document, QWidget* owner)
+TForm1::TForm1(plenmor::CodePageChoice document, QWidget* owner)
     : TForm(owner)
-    , codePage(std::move(codePage))
     , documentCodePage(std::move(document))
 {
     CreateComponents();
@@ -130,6 +131,8 @@ void TForm1::BindEvents()
         [this] { Application->RunCommand([this] { RzBitBtn2Click(RzBitBtn2); }); });
     connect(RzBitBtn3, &QAbstractButton::clicked, this,
         [this] { Application->RunCommand([this] { RzBitBtn3Click(RzBitBtn3); }); });
+    connect(RzRichEdit1, &TMemo::EnteredTextRefused, this,
+        [this](const QString& unheld) { TellEnteredTextRefused(unheld); });
 }
 
 void TForm1::RzBitBtn1Click(QObject*)
@@ -141,10 +144,7 @@ void TForm1::RzBitBtn1Click(QObject*)
 
 void TForm1::AskAndAddFile(const std::string& fileName)
 {
-    // The name's bytes are in the locale's code page, the application's.
-    const std::string question = InCodePage(u"确定加载文档 ")
-        + FileNameInCodePage(fileName, Application->CodePage(), codePage) + InCodePage(u" 吗？");
-    if (!Confirm(question))
+    if (!Confirm(u"确定加载文档 "_s + NameInMessage(fileName) + u" 吗？"_s))
         return;
     AddFile(fileName);
 }
@@ -162,8 +162,9 @@ void TForm1::AddFile(const std::string& fileName)
             *RzRichEdit1, *RzRichEdit2, std::move(plan.converted), RzRichEdit1->CodePage());
         break;
     case AddPlan::How::Not:
-        break;
+        return;
     }
+    RzRichEdit1->NoteFileAdded();
 }
 
 // The file's start, the first block loading reads, settles how it is added. While no text has
@@ -191,8 +192,8 @@ TForm1::AddPlan TForm1::PlanAdd(const std::string& fileName)
         RzRichEdit1->NoteFileToAdd(start);
         return { AddPlan::How::Bytes, {} };
     }
-    const std::optional<plenmor::ForeignText> foreign = plenmor::ForeignTextOf(start,
-        RzRichEdit1->CodePage(), [this](std::string_view text, const plenmor::CodePage&) {
+    const std::optional<plenmor::ForeignText> foreign = plenmor::ForeignTextOf(
+        start, RzRichEdit1->CodePage(), [this](std::string_view text, const plenmor::CodePage&) {
             return RzRichEdit1->Choice().ReadsBetter(text);
         });
     if (!foreign)
@@ -217,17 +218,24 @@ TForm1::AddPlan TForm1::AskAboutCodePage(
     // convert adds this text without reading the file again.
     AddPlan converted = Converted(fileName, source);
     const plenmor::ConversionCounts& counts = converted.converted.counts;
-    const std::string name = FileNameInCodePage(fileName, Application->CodePage(), codePage);
-    std::string question = InCodePage(u"文件 ") + name + InCodePage(u" 的文字是 ") + source
-        + InCodePage(u" 编码，文档是 ") + target + InCodePage(u" 编码。");
+    // Most of the text turned into "?" shows that the guess of its code page was wrong: its
+    // bytes are added as they are, with no question.
+    if (!foreign.wide && plenmor::LosesMostOfText(counts, converted.converted.characters))
+        return { AddPlan::How::Bytes, {} };
+    const QString sourceName = QString::fromStdString(source);
+    const QString targetName = QString::fromStdString(target);
+    QString question = u"文件 "_s + NameInMessage(fileName) + u" 的文字是 "_s + sourceName
+        + u" 编码，文档是 "_s + targetName + u" 编码。"_s;
     if (counts.cutAtNul)
-        question += InCodePage(u"\n它的文字在一个 NUL 字符处结束，其后的部分不会加载。");
-    if (const std::size_t lost = counts.unheld + counts.invalid; lost > 0) {
-        question += InCodePage(u"\n其中 ") + std::to_string(lost)
-            + InCodePage(u" 个字符无法转换为 ") + target + InCodePage(u"，转换后将成为“?”。");
+        question += u"\n它的文字在一个 NUL 字符处结束，其后的部分不会加载。"_s;
+    const std::size_t lost = counts.unheld + counts.invalid;
+    if (lost > 0) {
+        question += u"\n其中 "_s + QString::number(lost) + u" 个字符无法转换为 "_s + targetName
+            + u"，转换后将成为“?”。"_s;
     }
-    question += InCodePage(u"\n要把它转换为 ") + target + InCodePage(u" 后加载吗？");
-    switch (AskConversion(question, codePage, !foreign.wide)) {
+    question += u"\n要把它转换为 "_s + targetName + u" 后加载吗？"_s;
+    // No answer that loses text is the default: converting is, only where nothing becomes "?".
+    switch (AskConversion(question, !foreign.wide, lost == 0)) {
     case ConversionAnswer::Convert:
         return converted;
     case ConversionAnswer::AddAsItIs:
@@ -277,7 +285,7 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::RzBitBtn3Click(QObject*)
 {
-    if (Confirm(InCodePage(u"确定清除文档内容吗？")))
+    if (Confirm(u"确定清除文档内容吗？"_s))
         plenmor::ClearText(*RzRichEdit1);
 }
 
@@ -289,6 +297,29 @@ void TForm1::RzBitBtn2Click(QObject*)
     plenmor::SaveTextFile(*RzRichEdit1, SaveDialog1->FileName());
 }
 
-bool TForm1::Confirm(const std::string& message) { return AskConfirmation(message, codePage); }
+// Typed or pasted text that the document's code page cannot hold was not inserted: the user is
+// told which characters, and the way to a code page that holds them.
+void TForm1::TellEnteredTextRefused(const QString& unheld)
+{
+    // A long paste names its first characters, enough to find them.
+    constexpr qsizetype kNamed = 20;
+    QString named = unheld;
+    if (named.size() > kNamed) {
+        // Not between the halves of a character beyond the Basic Multilingual Plane.
+        named.truncate(named[kNamed - 1].isHighSurrogate() ? kNamed + 1 : kNamed);
+        named += u"…"_s;
+    }
+    const QString codePage = QString::fromStdString(RzRichEdit1->CodePage().Name());
+    ShowErrorBox(u"注意"_s,
+        u"文档的编码 "_s + codePage + u" 无法容纳这些字符：“"_s + named
+            + u"”，它们没有被输入。\n要输入它们，请先在文档的右键菜单“编码”中选择能容纳它们的编码（如 UTF-8）。"_s);
+}
 
-std::string TForm1::InCodePage(QStringView text) const { return ToCodePage(text, codePage); }
+bool TForm1::Confirm(const QString& message) { return AskConfirmation(message); }
+
+// The name's bytes are in the locale's code page, the application's, as the file system gives
+// them.
+QString TForm1::NameInMessage(const std::string& fileName) const
+{
+    return FromCodePage(fileName, Application->CodePage());
+}

@@ -23,10 +23,10 @@ class QObject;
 
 class TForm1 : public TForm {
 public:
-    // The window's texts and questions are in `codePage`, the locale's; the document's code page
-    // follows `document`.
-    TForm1(plenmor::CodePage codePage, plenmor::CodePageChoice document, QWidget* owner = nullptr);
-    // A window whose document is in the locale's code page `codePage`, whatever it holds.
+    // A window whose document's code page follows `document`. Its texts and questions are
+    // Unicode; the file names in them are read in the application's code page, the locale's.
+    explicit TForm1(plenmor::CodePageChoice document, QWidget* owner = nullptr);
+    // A window whose document is in `codePage`, whatever it holds.
     explicit TForm1(plenmor::CodePage codePage, QWidget* owner = nullptr);
 
     // The components, in the order of the form description.
@@ -48,8 +48,8 @@ public:
     // Export: name a file and write the document's bytes to it.
     void RzBitBtn2Click(QObject* sender);
 
-    // Asks `message` (bytes in the code page); true only when the user answers "确定".
-    bool Confirm(const std::string& message);
+    // Asks `message`; true only when the user answers "确定".
+    bool Confirm(const QString& message);
 
     // Adds the files named when the program was started, in order, once the message loop runs:
     // each as the add command adds a file, without the question, since the user has just named
@@ -82,8 +82,13 @@ private:
     AddPlan Converted(const std::string& fileName, const std::string& source);
     // Asks whether the file's text in `foreign`'s code page, another than the document's, is to
     // be converted to the document's, added as it is (not offered for UTF-16 or UTF-32), or not
-    // added.
+    // added. A text that converting would turn mostly into "?" was told wrong: it is added as it
+    // is, without a question.
     AddPlan AskAboutCodePage(const std::string& fileName, const plenmor::ForeignText& foreign);
+
+    // Tells the user that typed or pasted text was not inserted, as the document's code page
+    // cannot hold `unheld`.
+    void TellEnteredTextRefused(const QString& unheld);
 
     using AddStep = void (TForm1::*)(const std::string& fileName);
     // Runs `add` for each file in order once the message loop takes it up; a failure stops it.
@@ -99,10 +104,9 @@ private:
     void SetTabOrder();
     void BindEvents();
 
-    // The bytes of a text of the window's own in the code page.
-    std::string InCodePage(QStringView text) const;
+    // A file name as a message shows it.
+    QString NameInMessage(const std::string& fileName) const;
 
-    const plenmor::CodePage codePage;
     const plenmor::CodePageChoice documentCodePage; // as the document starts
 };
 

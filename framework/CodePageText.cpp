@@ -3,25 +3,19 @@
 
 #include "ByteTextCodec.h"
 
-
 // Read by the byte codec, whose converters are the text model's (Qt lacks some code pages they
-// hold): a byte it shows as an escape is no character of the code page here.
+// hold): a byte it shows as an escape is no character of the code page here, but for a lone CR
+// or LF, which the codec keeps apart from a line break of the document and a message shows as one.
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage)
 {
     QString text = ByteTextCodec(codePage).Decode(bytes);
     for (qsizetype index = 0; index < text.size(); ++index) {
-        if (ByteTextCodec::IsEscape(text, index))
-            text[index] = QChar::ReplacementCharacter;
+        if (!ByteTextCodec::IsEscape(text, index))
+            continue;
+        const unsigned char byte = ByteTextCodec::EscapedByte(text[index]);
+        text[index] = byte == '\r' || byte == '\n' ? QChar(u'\n') : QChar::ReplacementCharacter;
     }
     return text;
-}
-
-// The codec gives back every byte it decoded, so a name shown in its own code page keeps its
-// bytes, whether they are characters of it or not.
-std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& namesCodePage,
-    const plenmor::CodePage& codePage)
-{
-    return ToCodePage(ByteTextCodec(namesCodePage).Decode(fileName), codePage);
 }
 
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage)

@@ -9,19 +9,12 @@
 #include <string>
 #include <string_view>
 
-// The bytes decoded from the code page, for showing them in a message: CR LF as a line break,
-// and a byte that is no character of the code page (and a lone CR or LF) as a replacement
-// character; a code page without a converter is read as Latin-1, byte for byte, so that nothing
-// is dropped.
+// The bytes decoded from the code page, for showing them in a message (a failure's text, a file
+// name as the file system gives it): CR LF, and a lone CR or LF, as a line break, and a byte that
+// is no character of the code page as a replacement character; a code page without a converter
+// is read as Latin-1, byte for byte, so that nothing is dropped.
 QString FromCodePage(std::string_view bytes, const plenmor::CodePage& codePage);
 
 // The text as bytes of the code page. A character the code page cannot hold becomes "?", as in
 // an 8-bit text control; a line break becomes CR LF.
 std::string ToCodePage(QStringView text, const plenmor::CodePage& codePage);
-
-// A file name as a text in `codePage` shows it. Names are the file system's bytes, in the code
-// page of the locale (`namesCodePage`, the application's), whatever the document's code page:
-// where the two are one, the name's bytes as they are; otherwise its characters in `codePage`,
-// "?" for those it cannot hold (bytes that are no character of `namesCodePage` stay as they are).
-std::string FileNameInCodePage(std::string_view fileName, const plenmor::CodePage& namesCodePage,
-    const plenmor::CodePage& codePage);

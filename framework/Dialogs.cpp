@@ -1,8 +1,6 @@
 // The seam through which every modal dialog is shown, and the Qt dialogs behind it.
 #include "Dialogs.h"
 
-#include "CodePageText.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -33,18 +31,17 @@ DialogHostScope::DialogHostScope(DialogHost& host)
 
 DialogHostScope::~DialogHostScope() { currentHost = previous; }
 
-bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePage)
+bool AskConfirmation(const QString& message)
 {
     const MessageBoxRequest request { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"),
-        message, codePage };
+        message };
     return CurrentDialogHost().ExecuteMessageBox(request) == ModalResult::Yes;
 }
 
-ConversionAnswer AskConversion(
-    const std::string& message, const plenmor::CodePage& codePage, bool offersAsItIs)
+ConversionAnswer AskConversion(const QString& message, bool offersAsItIs, bool convertsByDefault)
 {
     const MessageBoxRequest request { MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"),
-        message, codePage, offersAsItIs };
+        message, offersAsItIs, convertsByDefault };
     switch (CurrentDialogHost().ExecuteMessageBox(request)) {
     case ModalResult::Yes:
         return ConversionAnswer::Convert;
@@ -55,10 +52,9 @@ ConversionAnswer AskConversion(
     }
 }
 
-void ShowErrorBox(
-    const QString& caption, const std::string& message, const plenmor::CodePage& codePage)
+void ShowErrorBox(const QString& caption, const QString& message)
 {
-    const MessageBoxRequest request { MessageBoxRequest::Kind::Error, caption, message, codePage };
+    const MessageBoxRequest request { MessageBoxRequest::Kind::Error, caption, message };
     CurrentDialogHost().ExecuteMessageBox(request);
 }
 
@@ -121,7 +117,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, 
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(request.caption);
-    box->setText(FromCodePage(request.text, request.codePage));
+    box->setText(request.text);
     box->setTextFormat(Qt::PlainText);
     if (request.kind == MessageBoxRequest::Kind::Confirmation) {
         box->setIcon(QMessageBox::Question);
@@ -137,7 +133,11 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, 
         if (request.offersAsItIs)
             box->button(QMessageBox::No)->setText(QStringLiteral("按原样加载"));
         box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
-        box->setDefaultButton(QMessageBox::Yes);
+        // No answer that loses text is the default.
+        if (request.convertsByDefault)
+            box->setDefaultButton(QMessageBox::Yes);
+        else
+            box->setDefaultButton(request.offersAsItIs ? QMessageBox::No : QMessageBox::Cancel);
         box->setEscapeButton(QMessageBox::Cancel);
     } else {
         box->setIcon(QMessageBox::Critical);

@@ -2,8 +2,6 @@
 // with Qt's standard dialogs behind it by default, so that tests can answer them instead.
 #pragma once
 
-#include "document/base/CodePage.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -35,16 +33,17 @@ enum class ModalResult { Ok, Yes, No, Cancel };
 struct MessageBoxRequest {
     // Confirmation: question icon, "确定" (Yes, the default) and "取消" (No).
     // Error: stop icon and one OK button.
-    // Conversion: question icon, "转换" (Yes, the default), "按原样加载" (No) where
-    // `offersAsItIs`, and "取消" (Cancel, also Escape and the close box).
+    // Conversion: question icon, "转换" (Yes), "按原样加载" (No) where `offersAsItIs`, and
+    // "取消" (Cancel, also Escape and the close box). "转换" is the default where
+    // `convertsByDefault`; otherwise "按原样加载", or "取消" where that is not offered.
     enum class Kind { Confirmation, Error, Conversion };
 
     Kind kind = Kind::Confirmation;
     QString caption;
-    // The text as bytes of `codePage`, decoded only for showing it.
-    std::string text;
-    plenmor::CodePage codePage;
+    // Unicode from end to end, so that it reads right whatever the locale's code page holds.
+    QString text;
     bool offersAsItIs = true;
+    bool convertsByDefault = true;
 };
 
 // Shows the modal dialogs. Each call returns when the user has closed the dialog.
@@ -86,21 +85,18 @@ private:
     DialogHost* previous;
 };
 
-// The confirmation question with caption "注意", `message` in `codePage`; true only for the
-// answer Yes ("确定").
-bool AskConfirmation(const std::string& message, const plenmor::CodePage& codePage);
+// The confirmation question with caption "注意"; true only for the answer Yes ("确定").
+bool AskConfirmation(const QString& message);
 
 // What the user answered the question about a file in another code page than the document's.
 enum class ConversionAnswer { Convert, AddAsItIs, Cancel };
 
-// The conversion question with caption "注意", `message` in `codePage`; "按原样加载" is offered
-// only where `offersAsItIs`.
-ConversionAnswer AskConversion(
-    const std::string& message, const plenmor::CodePage& codePage, bool offersAsItIs);
+// The conversion question with caption "注意"; "按原样加载" is offered only where
+// `offersAsItIs`, and "转换" is the default (Enter) only where `convertsByDefault`.
+ConversionAnswer AskConversion(const QString& message, bool offersAsItIs, bool convertsByDefault);
 
-// The error box: `caption`, stop icon, one OK button, `message` (bytes of `codePage`) as its text.
-void ShowErrorBox(
-    const QString& caption, const std::string& message, const plenmor::CodePage& codePage);
+// The error box: `caption`, stop icon, one OK button, `message` as its text.
+void ShowErrorBox(const QString& caption, const QString& message);
 
 // The pieces of QtDialogHost, built but not shown, so that their settings can be checked.
 
@@ -115,7 +111,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request, 
 // The chosen name of a file dialog that was accepted, as file-system bytes.
 std::optional<std::string> ChosenFileName(const QFileDialog& dialog);
 
-// A QMessageBox for the request, its text decoded from the code page.
+// A QMessageBox for the request.
 std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, QWidget* parent);
 
 // The answer of a closed message box. Escape and the close box give the box's escape answer:

@@ -1,6 +1,7 @@
 // The application object: title, main form, message loop and the application-wide error box.
 #include "TApplication.h"
 
+#include "CodePageText.h"
 #include "Dialogs.h"
 #include "TForm.h"
 
@@ -61,7 +62,10 @@ std::string FailureMessage(const std::exception& failure)
 
 void TApplication::ShowException(const std::exception& failure)
 {
-    ShowErrorBox(title, plenmor::WithFullStop(FailureMessage(failure), codePage), codePage);
+    // The message's bytes are read in the application's code page, the file names' in it, and
+    // shown as Unicode, which holds the Chinese of any other message too.
+    ShowErrorBox(
+        title, FromCodePage(plenmor::WithFullStop(FailureMessage(failure), codePage), codePage));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -94,6 +94,9 @@ public:
     void NoteFileToAdd(std::string_view start);
     // The same for a file whose code page is known (its text converted to UTF-8, say).
     void NoteToldCodePage(const plenmor::ToldCodePage& told);
+    // After a file was added: its bytes are the document's, which entered text never writes anew
+    // in another code page.
+    void NoteFileAdded();
     // The user's choice: the same bytes are shown in `codePage` from now on, and no file changes
     // it. Not an edit: the bytes stay as they are and nothing is added to the undo history.
     void ChooseCodePage(const plenmor::CodePage& codePage);
@@ -124,10 +127,11 @@ public:
     // The user's edit of [start, end): undoable, as typing or pasting would do it.
     void ReplaceRange(plenmor::Position start, plenmor::Position end, std::string_view bytes);
     // Text the user enters by typing, composing or through assistive technology, as bytes of the
-    // code page: a line or paragraph break as CR LF, a character the code page cannot hold "?".
-    // Text beyond ASCII entered while the document's code page is still open decides it
-    // (CodePageChoice::NoteEnteredText), before it becomes bytes.
-    std::string EnteredBytes(QStringView entered);
+    // code page: a line or paragraph break as CR LF. Text beyond ASCII goes to the document's
+    // code page first (CodePageChoice::NoteEnteredText): it may decide it, move the document to
+    // UTF-8, or be refused, as nothing ever becomes "?" without a word. Refused text gives no
+    // bytes, and EnteredTextRefused tells why.
+    std::optional<std::string> EnteredBytes(QStringView entered);
     bool Overwriting() const { return overwrite; }
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -145,6 +149,9 @@ signals:
     void CaretMoved();
     void SelectionChanged();
     void TextChanged();
+    // Text the user entered was not inserted: the document's code page, which a file, the user or
+    // the locale settled, cannot hold `unheld` (each such character once, in the order entered).
+    void EnteredTextRefused(const QString& unheld);
 
 protected:
     // How the memo shows the bytes of a piece it lays out: the codec's decoding of them (see
@@ -220,8 +227,10 @@ private:
         plenmor::Position start, plenmor::Position end) const;
     void AddCodePageMenu(QMenu& menu);
     void InsertFromMimeData(const QMimeData& source, std::optional<plenmor::Position> at = {});
-    std::string PastedBytes(const QString& pasted);
-    void DecideCodePageBy(QStringView entered);
+    std::optional<std::string> PastedBytes(const QString& pasted);
+    bool TakesEntered(QStringView entered);
+    void WriteAnewInChosenCodePage();
+    QString Unheld(QStringView entered) const;
 
     // Keys
     void RunCommand(MemoKeyCommand command);

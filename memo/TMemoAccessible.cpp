@@ -288,8 +288,12 @@ void TMemoAccessible::Replace(int startOffset, int endOffset, const QString& tex
         std::swap(startOffset, endOffset);
     QString typed = text;
     typed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const std::string bytes = Memo().EnteredBytes(typed);
-    Memo().ReplaceRange(Offsets().PositionOf(startOffset), Offsets().PositionOf(endOffset), bytes);
+    // Text the code page cannot hold is refused, and the user told why. The offsets are taken
+    // after: text written anew in UTF-8 shows the same, at other byte positions.
+    const std::optional<std::string> bytes = Memo().EnteredBytes(typed);
+    if (!bytes)
+        return;
+    Memo().ReplaceRange(Offsets().PositionOf(startOffset), Offsets().PositionOf(endOffset), *bytes);
 }
 
 void TMemoAccessible::deleteText(int startOffset, int endOffset)

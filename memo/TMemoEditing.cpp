@@ -77,25 +77,75 @@ void TMemo::ReplaceRange(Position start, Position end, std::string_view bytes)
     Edit(start, end, bytes);
 }
 
-// While no text decided the document's code page, the first text beyond ASCII that the user
-// enters does: the code page holds it, or the document takes one that does.
-void TMemo::DecideCodePageBy(QStringView entered)
+// Text beyond ASCII goes to the document's code page first: it may decide it, or move the
+// document to UTF-8, or be refused where a file, the user or the locale settled a code page that
+// cannot hold it. ASCII is held by every code page a document has.
+bool TMemo::TakesEntered(QStringView entered)
 {
-    if (!choice.IsOpen())
-        return;
     const bool beyondAscii = std::any_of(
         entered.begin(), entered.end(), [](QChar character) { return character.unicode() > 0x7F; });
     if (!beyondAscii)
-        return;
+        return true;
     const bool held = codec.ReplaceUnmappable(entered) == entered;
-    if (choice.NoteEnteredText(held))
+    switch (choice.NoteEnteredText(held)) {
+    case plenmor::CodePageChoice::EnteredText::Kept:
+        return true;
+    case plenmor::CodePageChoice::EnteredText::ShownAnew:
         ShowInChosenCodePage();
+        return true;
+    case plenmor::CodePageChoice::EnteredText::Reencode:
+        WriteAnewInChosenCodePage();
+        return true;
+    case plenmor::CodePageChoice::EnteredText::Refused:
+        break;
+    }
+    emit EnteredTextRefused(Unheld(entered));
+    return false;
 }
 
-std::string TMemo::EnteredBytes(QStringView entered)
+// The characters of `entered` the code page cannot hold, each once.
+QString TMemo::Unheld(QStringView entered) const
 {
-    DecideCodePageBy(entered);
-    return codec.Encode(codec.ReplaceUnmappable(entered));
+    QString unheld;
+    for (qsizetype index = 0; index < entered.size();) {
+        const qsizetype length = entered[index].isHighSurrogate() && index + 1 < entered.size()
+                && entered[index + 1].isLowSurrogate()
+            ? 2
+            : 1;
+        const QStringView character = entered.mid(index, length);
+        if (codec.ReplaceUnmappable(character) != character && !unheld.contains(character))
+            unheld += character;
+        index += length;
+    }
+    return unheld;
+}
+
+// The document holds text the user typed and pasted, and no file's bytes: that text is written
+// anew in the code page now chosen, the same characters, with the caret and the selection on
+// them still. The undo history, which holds bytes of the code page before, goes with them.
+void TMemo::WriteAnewInChosenCodePage()
+{
+    const std::string before(buffer.Text());
+    const auto shownBefore = [&](Position end) {
+        return codec.Decode(std::string_view(before).substr(0, static_cast<std::size_t>(end)));
+    };
+    const QString shown = codec.Decode(before);
+    const QString toCaret = shownBefore(caret);
+    const QString toAnchor = shownBefore(anchor);
+    ShowInChosenCodePage();
+    const auto length
+        = [this](const QString& text) { return static_cast<Position>(codec.Encode(text).size()); };
+    const Position newAnchor = length(toAnchor);
+    const Position newCaret = length(toCaret);
+    ReplaceText(codec.Encode(shown));
+    SetSelection(newAnchor, newCaret);
+}
+
+std::optional<std::string> TMemo::EnteredBytes(QStringView entered)
+{
+    if (!TakesEntered(entered))
+        return std::nullopt;
+    return codec.Encode(entered);
 }
 
 void TMemo::InsertBytes(std::string bytes, EditRun run)
@@ -107,7 +157,11 @@ void TMemo::InsertBytes(std::string bytes, EditRun run)
     Edit(start, end, bytes, start == end ? run : EditRun::None);
 }
 
-void TMemo::InsertTyped(const QString& typed) { InsertBytes(EnteredBytes(typed), EditRun::Typing); }
+void TMemo::InsertTyped(const QString& typed)
+{
+    if (std::optional<std::string> bytes = EnteredBytes(typed))
+        InsertBytes(std::move(*bytes), EditRun::Typing);
+}
 
 void TMemo::EraseBackward(bool word)
 {
@@ -162,20 +216,23 @@ void TMemo::Paste()
         InsertFromMimeData(*data);
 }
 
-std::string TMemo::PastedBytes(const QString& pasted)
+std::optional<std::string> TMemo::PastedBytes(const QString& pasted)
 {
-    DecideCodePageBy(pasted);
+    if (!TakesEntered(pasted))
+        return std::nullopt;
     return codec.Encode(codec.FromClipboard(pasted));
 }
 
+// The place of a drop is taken first: writing the text anew in UTF-8 keeps the caret on its
+// character.
 void TMemo::InsertFromMimeData(const QMimeData& source, std::optional<Position> at)
 {
     if (!source.hasText())
         return;
-    std::string bytes = PastedBytes(source.text());
     if (at)
         SetSelection(*at, *at);
-    InsertBytes(std::move(bytes), EditRun::None);
+    if (std::optional<std::string> bytes = PastedBytes(source.text()))
+        InsertBytes(std::move(*bytes), EditRun::None);
 }
 
 // --- Undo and redo ---

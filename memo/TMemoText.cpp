@@ -32,6 +32,8 @@ void TMemo::NoteToldCodePage(const plenmor::ToldCodePage& told)
         ShowInChosenCodePage();
 }
 
+void TMemo::NoteFileAdded() { choice.NoteFileAdded(); }
+
 void TMemo::ChooseCodePage(const plenmor::CodePage& codePage)
 {
     if (choice.ChooseByUser(codePage))

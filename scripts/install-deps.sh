@@ -31,3 +31,7 @@ generate_locale zh_CN GBK zh_CN.gbk
 generate_locale zh_CN UTF-8 zh_CN.utf8
 generate_locale zh_TW UTF-8 zh_TW.utf8
 generate_locale ja_JP UTF-8 ja_JP.utf8
+# The window's messages are tested under locales whose code pages hold no Chinese.
+generate_locale ro_RO ISO-8859-16 ro_RO.iso885916
+generate_locale ru_RU KOI8-R ru_RU.koi8r
+generate_locale ja_JP EUC-JP ja_JP.eucjp

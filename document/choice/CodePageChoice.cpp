@@ -201,17 +201,35 @@ bool CodePageChoice::NoteFile(const std::string& fileName)
     }
 }
 
-bool CodePageChoice::NoteEnteredText(bool held)
+CodePageChoice::EnteredText CodePageChoice::NoteEnteredText(bool held)
 {
-    if (!IsOpen())
-        return false;
-    state = State::DecidedByText;
-    if (held)
-        return false;
-    const CodePage decided = candidates.front();
-    const bool changed = !SameCodePage(current, decided);
-    current = decided;
-    return changed;
+    const CodePage& utf8 = candidates.front();
+    switch (state) {
+    case State::Open: {
+        state = fileAdded ? State::DecidedByText : State::DecidedByEnteredText;
+        if (held || SameCodePage(current, utf8))
+            return EnteredText::Kept;
+        current = utf8;
+        return EnteredText::ShownAnew;
+    }
+    case State::DecidedByEnteredText:
+        if (held || SameCodePage(current, utf8))
+            return EnteredText::Kept;
+        current = utf8;
+        return EnteredText::Reencode;
+    case State::DecidedByText:
+    case State::Fixed:
+    case State::FixedByUser:
+        break;
+    }
+    return held ? EnteredText::Kept : EnteredText::Refused;
+}
+
+void CodePageChoice::NoteFileAdded()
+{
+    fileAdded = true;
+    if (state == State::DecidedByEnteredText)
+        state = State::DecidedByText;
 }
 
 std::optional<std::string> CodePageChoice::ReadsBetter(std::string_view start) const
@@ -244,9 +262,10 @@ bool CodePageChoice::ChooseByUser(CodePage codePage)
 
 void CodePageChoice::Reopen()
 {
-    if (state != State::DecidedByText)
+    if (state != State::DecidedByText && state != State::DecidedByEnteredText)
         return;
     state = State::Open;
+    fileAdded = false;
     current = candidates.back();
 }
 
@@ -260,6 +279,10 @@ std::vector<CodePage> CodePageChoice::CommonCodePages() const
             codePages.push_back(codePage);
     };
     for (const std::string_view name : kCommonCodePages)
+        add(CodePage::FromName(name));
+    // Every code page a file's text may be told in, so that the user can always show the text
+    // in the one the teller passed over.
+    for (const std::string_view name : TellableCodePages())
         add(CodePage::FromName(name));
     for (const CodePage& candidate : candidates)
         add(candidate);

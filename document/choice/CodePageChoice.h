@@ -63,11 +63,27 @@ public:
     bool NoteFile(const std::string& fileName);
     // The same for a text whose code page was told.
     bool NoteToldCodePage(const ToldCodePage& told);
-    // Takes note of text beyond ASCII that the user typed or pasted while the choice is open:
-    // it decides the choice. Where the current code page holds the text (`held`) it stays;
-    // otherwise the document takes UTF-8, which holds any text, so that no character becomes
-    // "?". True when Current() changed.
-    bool NoteEnteredText(bool held);
+    // What text beyond ASCII that the user typed or pasted does to the document.
+    enum class EnteredText {
+        Kept, // the current code page holds it, or took it in: it is written in that code page
+        ShownAnew, // Current() changed: the text shown must be drawn again, its bytes as they are
+        // Current() changed to UTF-8, and the document holds typed and pasted text alone, no
+        // file's bytes: that text is to be written anew in UTF-8
+        Reencode,
+        // A file, the user or the locale settled a code page that cannot hold the text: it is not
+        // entered, and the user is told why
+        Refused,
+    };
+    // Takes note of text beyond ASCII that the user typed or pasted; `held` says whether the
+    // current code page holds all of it. While the choice is open, the text decides it: the
+    // current code page stays where it holds the text; otherwise the document takes UTF-8, which
+    // holds any text. While only such text settled it (no file added, no choice by hand), text
+    // the code page cannot hold moves the document to UTF-8 too, and the text entered so far is
+    // written anew. Once a file, the user or the locale settled it, such text is refused.
+    EnteredText NoteEnteredText(bool held);
+    // A file was added to the document: from now on its bytes are the document's, and entered
+    // text never writes them anew.
+    void NoteFileAdded();
 
     // The code page that reads a file's text (by its start) plainly better than the current one,
     // the locale's language breaking near ties; none where the current one reads it as well as
@@ -82,8 +98,9 @@ public:
     void Reopen();
 
     // The code pages a user is offered: UTF-8, GBK, GB18030, Big5, Shift_JIS, windows-949,
-    // EUC-KR, windows-1252, then the candidates, the one a file's text was last told in and the
-    // current one where they are not among those, each once.
+    // EUC-KR, windows-1252, then every other code page the teller can name (TellableCodePages),
+    // then the candidates, the one a file's text was last told in and the current one where they
+    // are not among those, each once.
     std::vector<CodePage> CommonCodePages() const;
 
     // Whether two code pages read bytes alike: the same converter, whatever names they go by.
@@ -92,6 +109,8 @@ public:
 private:
     enum class State {
         Open, // no file has told the candidates apart; Current() is the legacy code page
+        // text the user entered chose, and no file was added; Reopen() opens it again
+        DecidedByEnteredText,
         DecidedByText, // a file's text chose; Reopen() opens it again
         Fixed, // one candidate only: the locale's code page
         FixedByUser,
@@ -104,6 +123,7 @@ private:
     State state;
     std::string localeName; // its language breaks near ties between the code pages a text fits
     std::optional<CodePage> told; // the code page a file's text was last told in
+    bool fileAdded = false; // since the choice was made or last reopened
 };
 
 } // namespace plenmor

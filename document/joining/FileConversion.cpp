@@ -7,6 +7,7 @@
 #include "document/buffer/OutOfMemory.h"
 #include "document/buffer/TextOperations.h"
 #include "document/codepages/ByteOrderMark.h"
+#include "document/codepages/ShownText.h"
 #include "document/codepages/TextKind.h"
 #include "document/files/FileReading.h"
 
@@ -200,8 +201,23 @@ ConvertedText ConvertTextFile(const std::string& fileName, std::string_view sour
         const detail::FileHandle file = detail::OpenForLoading(fileName);
         detail::ConvertingReader reader(file, fileName, sourceCodePage, targetCodePage, kReadSize);
         std::string text = ConvertedTextOf(reader, capacity);
-        return ConvertedText { std::move(text), reader.Counts() };
+        const std::size_t characters = CharacterCount(text, targetCodePage);
+        return ConvertedText { std::move(text), reader.Counts(), characters };
     });
+}
+
+std::size_t CharacterCount(std::string_view text, std::string_view codePage)
+{
+    const ShownText structure(CodePage::FromName(codePage));
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++characters)
+        at += structure.CharacterLengthAt(text.substr(at));
+    return characters;
+}
+
+bool LosesMostOfText(const ConversionCounts& counts, std::size_t characters)
+{
+    return (counts.unheld + counts.invalid) * 2 > characters;
 }
 
 void AddConvertedText(

@@ -102,7 +102,19 @@ std::optional<ForeignText> ForeignTextOf(
 struct ConvertedText {
     std::string bytes; // up to the text's first NUL, line breaks as in the file
     ConversionCounts counts; // of the text up to that NUL only
+    std::size_t characters = 0; // of `bytes`, each "?" written for what was not carried over among
+                                // them
 };
+
+// The characters of `text`, in the code page named `codePage`: where each begins by the code
+// page's structure (ShownText::CharacterLengthAt), so a character of several bytes counts once.
+std::size_t CharacterCount(std::string_view text, std::string_view codePage);
+
+// Whether a conversion turned most of a text into "?": more than half of the `characters` it met
+// (those of the converted text, counted by CharacterCount) are characters the target cannot hold
+// or sequences the source cannot read. Such a result shows that the text is not in the code page
+// it was converted from: that conversion is never offered.
+bool LosesMostOfText(const ConversionCounts& counts, std::size_t characters);
 
 // Converts the file's text from `sourceCodePage` to `targetCodePage`: what AddConvertedText adds.
 // Fails with "Text exceeds memo capacity" as soon as the converted text outgrows `capacity`,

@@ -474,16 +474,24 @@ namespace {
 
     void PrintTo(const OfferCase& row, std::ostream* stream) { *stream << row.name; }
 
-    const std::string kCommon = "UTF-8,GBK,GB18030,Big5,Shift_JIS,windows-949,EUC-KR,windows-1252";
+    // The common code pages, then the others the teller can name.
+    const std::string kCommon = "UTF-8,GBK,GB18030,Big5,Shift_JIS,windows-949,EUC-KR,windows-1252,"
+                                "EUC-JP,ISO-8859-1,ISO-8859-15,windows-1250,ISO-8859-2,"
+                                "windows-1251,KOI8-R,KOI8-U,ISO-8859-5,IBM866,windows-1253,"
+                                "ISO-8859-7,windows-1254,ISO-8859-9,windows-1257,ISO-8859-13,"
+                                "ISO-8859-4,windows-1255,ISO-8859-8,windows-1256,ISO-8859-6,"
+                                "windows-874,windows-1258,ISO-8859-16";
 
     const OfferCase kOfferCases[] = {
         { "Chinese", "zh_CN.UTF-8", "UTF-8", "", kCommon },
         { "Japanese", "ja_JP.UTF-8", "UTF-8", "", kCommon },
-        { "Russian", "ru_RU.UTF-8", "UTF-8", "", kCommon + ",windows-1251" },
-        { "Thai locale's own code page", "th_TH.TIS-620", "TIS-620", "", kCommon + ",TIS-620" },
+        { "Russian", "ru_RU.UTF-8", "UTF-8", "", kCommon },
+        // TIS-620 reads bytes as windows-874 does: offered once.
+        { "Thai locale's own code page", "th_TH.TIS-620", "TIS-620", "", kCommon },
         { "an alias chosen", "zh_CN.UTF-8", "UTF-8", "cp936", kCommon },
-        { "another chosen", "ru_RU.UTF-8", "UTF-8", "ISO-8859-5",
-            kCommon + ",windows-1251,ISO-8859-5" },
+        { "another chosen", "ru_RU.UTF-8", "UTF-8", "ISO-8859-5", kCommon },
+        { "one the teller never names chosen", "ru_RU.UTF-8", "UTF-8", "ISO-8859-10",
+            kCommon + ",ISO-8859-10" },
     };
 
     class Offer : public ::testing::TestWithParam<OfferCase> { };
@@ -511,7 +519,66 @@ namespace {
         EXPECT_TRUE(choice.NoteFileBytes(russian));
         EXPECT_EQ(choice.Current().Name(), "KOI8-R");
         choice.ChooseByUser(CodePage::FromName("UTF-8"));
-        EXPECT_EQ(NamesOf(choice.CommonCodePages()), kCommon + ",KOI8-R");
+        EXPECT_EQ(NamesOf(choice.CommonCodePages()), kCommon);
+    }
+
+    // Text the user enters: it decides an open choice; while only such text settled the choice,
+    // text its code page cannot hold moves the document to UTF-8 and the text is written anew;
+    // once a file, the user or the locale settled it, such text is refused. Each step is "h" (text
+    // the current code page holds), "u" (text it does not), "f" (a file added), "w" (a file of
+    // windows-1252 text noted, then added), "c" (the user chooses windows-1252) or "0" (the
+    // document cleared).
+    struct EnteredCase {
+        const char* name;
+        const char* locale;
+        const char* localeCodePage;
+        const char* steps;
+        const char* effects; // per "h" or "u": K(ept), S(hown anew), R(eencode), X (refused)
+        const char* codePage; // at the end
+    };
+
+    const EnteredCase kEnteredCases[] = {
+        { "held text decides, then UTF-8 written anew", "en_US.UTF-8", "UTF-8", "hu", "KR",
+            "UTF-8" },
+        { "unheld text at once: UTF-8", "en_US.UTF-8", "UTF-8", "uh", "SK", "UTF-8" },
+        { "typed, then a file: refused", "en_US.UTF-8", "UTF-8", "hfu", "KX", "windows-1252" },
+        { "a thin file, then typed: refused", "en_US.UTF-8", "UTF-8", "fhu", "KX", "windows-1252" },
+        { "a telling file: refused", "en_US.UTF-8", "UTF-8", "wu", "X", "windows-1252" },
+        { "chosen by hand: refused", "en_US.UTF-8", "UTF-8", "cu", "X", "windows-1252" },
+        { "cleared: typed text decides again", "en_US.UTF-8", "UTF-8", "wu0hu", "XKR", "UTF-8" },
+        { "the locale's code page: refused", "zh_CN.GBK", "GBK", "hu", "KX", "GBK" },
+    };
+
+    TEST(CodePageChoice, EnteredTextNeverBecomesQuestionMarks)
+    {
+        for (const EnteredCase& entered : kEnteredCases) {
+            CodePageChoice choice = CodePageChoice::ForLocale(
+                CodePage::FromName(entered.localeCodePage), entered.locale);
+            std::string effects;
+            for (const char* step = entered.steps; *step != '\0'; ++step) {
+                switch (*step) {
+                case 'h':
+                case 'u':
+                    effects += "KSRX"[static_cast<int>(choice.NoteEnteredText(*step == 'h'))];
+                    break;
+                case 'f':
+                    choice.NoteFileAdded();
+                    break;
+                case 'w':
+                    choice.NoteFileBytes(kCp1252German);
+                    choice.NoteFileAdded();
+                    break;
+                case 'c':
+                    choice.ChooseByUser(CodePage::FromName("windows-1252"));
+                    break;
+                case '0':
+                    choice.Reopen();
+                    break;
+                }
+            }
+            EXPECT_EQ(effects, entered.effects) << entered.name;
+            EXPECT_EQ(choice.Current().Name(), entered.codePage) << entered.name;
+        }
     }
 
 } // namespace

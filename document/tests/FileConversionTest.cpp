@@ -185,6 +185,59 @@ namespace {
             "Cannot open file " + folder.PathOf("no"));
     }
 
+    // A character of several bytes counts once, by the code page's structure; "?" and line breaks
+    // count as the characters they are.
+    TEST(FileConversion, CharactersAreCountedWhole)
+    {
+        struct Case {
+            std::string text;
+            const char* codePage;
+            std::size_t characters;
+        };
+        const std::vector<Case> cases {
+            { "", "UTF-8", 0 }, // nothing
+            { "a?\r\n", "windows-1252", 4 }, // a line break is two characters
+            { "\xE4\xB8\xAD\xE6\x96\x87?", "UTF-8", 3 }, // 中文?
+            { "a\xD6\xD0\x95\x32\x82\x36", "GB18030", 3 }, // a, 中, a four-byte character
+            { "\xA4\xA4?\xE9", "Big5", 3 }, // 中, ?, a lone lead byte at the end
+        };
+        for (const Case& text : cases)
+            EXPECT_EQ(CharacterCount(text.text, text.codePage), text.characters) << text.text;
+
+        const testing::ScratchFolder folder;
+        const std::string name = folder.PathOf("chinese.txt");
+        testing::WriteFile(name, "\xD6\xD0\xCE\xC4 ab\r\n"); // 中文 ab
+        const ConvertedText converted
+            = ConvertTextFile(name, "GBK", "windows-1252", kDefaultTextCapacity);
+        EXPECT_EQ(converted.bytes, "?? ab\r\n");
+        EXPECT_EQ(converted.characters, std::size_t { 7 });
+    }
+
+    // Most of a text turned into "?" tells a wrong guess of its code page: more than half of the
+    // characters met, unheld and invalid alike; half is not most.
+    TEST(FileConversion, LosingMoreThanHalfOfTheCharactersIsLosingMost)
+    {
+        struct Case {
+            ConversionCounts counts;
+            std::size_t characters;
+            bool losesMost;
+        };
+        const std::vector<Case> cases {
+            { { 0, 0 }, 0, false },
+            { { 3, 0 }, 6, false },
+            { { 4, 0 }, 7, true },
+            { { 2, 2 }, 7, true },
+            { { 0, 4 }, 7, true },
+            { { 1, 0 }, 1, true },
+            { { 10, 0 }, 1000, false },
+        };
+        for (const Case& loss : cases) {
+            EXPECT_EQ(LosesMostOfText(loss.counts, loss.characters), loss.losesMost)
+                << loss.counts.unheld << " unheld, " << loss.counts.invalid << " invalid of "
+                << loss.characters;
+        }
+    }
+
     // A UTF-16 or UTF-32 text ends at its first NUL character, as any text ends at its first NUL
     // byte: what follows it is neither added nor counted, and the counts say it was cut.
     struct WideNulCase {

@@ -417,8 +417,7 @@ void TMemoAccessibleTest::editsThroughTheInterfaceAreStoredInTheCodePage_data()
         << text << 1 << 1 << u"字"_s << "\xD6\xD0" + kCharacter + "\xCE\xC4\r\n\nz";
     QTest::newRow("insert a line break") << text << 4 << 4 << u"\n"_s << kChinese + "\r\n\n\r\nz";
     QTest::newRow("insert cr lf as one break") << text << 0 << 0 << u"a\r\nb"_s << "a\r\nb" + text;
-    QTest::newRow("insert what the code page lacks")
-        << text << 5 << 5 << u"ก"_s << kChinese + "\r\n\nz?";
+    QTest::newRow("insert what the code page lacks: refused") << text << 5 << 5 << u"ก"_s << text;
     QTest::newRow("delete a double-byte character")
         << text << 0 << 1 << QString() << QByteArray("\xCE\xC4\r\n\nz");
     QTest::newRow("delete a break") << text << 2 << 3 << QString() << kChinese + "\nz";

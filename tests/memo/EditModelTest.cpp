@@ -32,7 +32,8 @@ constexpr std::array<const char*, 5> kCodePages { "GBK", "Big5", "UTF-8", "Shift
     "windows-1252" };
 
 // A character typed or pasted, and its bytes in each of kCodePages; "?" where the code page
-// cannot hold it. Written out by hand, so that the model does not ask the memo's codec.
+// cannot hold it: the memo then refuses the whole entry, which changes nothing. Written out by
+// hand, so that the model does not ask the memo's codec.
 struct Symbol {
     char16_t character;
     std::array<std::string_view, kCodePages.size()> bytes;
@@ -50,6 +51,9 @@ constexpr std::array<unsigned char, 6> kLoneBytes { 0x81, 0xD6, 0xDF, 0xA6, 0x80
 
 // ASCII that every code page above holds as itself.
 constexpr std::string_view kAscii = "abcxyz019 .,";
+
+// What kSymbols give where the code page cannot hold the character.
+constexpr std::string_view kUnheld = "?";
 
 // The environment's number, or `fallback` when it is not set.
 std::uint64_t Setting(const char* name, std::uint64_t fallback)
@@ -417,6 +421,8 @@ private:
         const auto [start, end] = Selection();
         QTest::sendKeyEvent(QTest::Click, memo.get(), Qt::Key_unknown,
             QString(QChar(symbol.character)), Qt::NoModifier);
+        if (symbol.bytes[codePage] == kUnheld)
+            return Check(u"refused"_s);
         Expect(start, end, symbol.bytes[codePage],
             start == end ? Model::Run::Typing : Model::Run::None);
     }
@@ -426,17 +432,21 @@ private:
     {
         QString committed;
         std::string bytes;
+        bool refused = false;
         const int count = Below(3) + 1;
         for (int i = 0; i < count; ++i) {
             const Symbol& symbol = kSymbols[static_cast<std::size_t>(Below(int(kSymbols.size())))];
             committed += QChar(symbol.character);
             bytes += symbol.bytes[codePage];
+            refused = refused || symbol.bytes[codePage] == kUnheld;
         }
         Note(u"commit %1"_s.arg(committed));
         const auto [start, end] = Selection();
         QInputMethodEvent event;
         event.setCommitString(committed);
         QCoreApplication::sendEvent(memo.get(), &event);
+        if (refused)
+            return Check(u"refused"_s);
         Expect(start, end, bytes, start == end ? Model::Run::Typing : Model::Run::None);
     }
 
@@ -513,6 +523,7 @@ private:
     void Paste()
     {
         std::string bytes;
+        bool refused = false;
         if (model->cut && model->cutCodePage == codePage && Below(2) == 0) {
             bytes = *model->cut;
             Note(u"paste the cut bytes"_s);
@@ -526,6 +537,7 @@ private:
                         = kSymbols[static_cast<std::size_t>(Below(int(kSymbols.size())))];
                     pasted += QChar(symbol.character);
                     bytes += symbol.bytes[codePage];
+                    refused = refused || symbol.bytes[codePage] == kUnheld;
                 } else if (kind == 1) {
                     // A byte the memo showed as an escape, copied from it: often a lead byte,
                     // which moves where the characters after it begin.
@@ -550,6 +562,8 @@ private:
         }
         const auto [start, end] = Selection();
         QTest::keyClick(memo.get(), Qt::Key_V, Qt::ControlModifier);
+        if (refused)
+            return Check(u"refused"_s);
         Expect(start, end, bytes, Model::Run::None);
     }
 

@@ -648,11 +648,13 @@ void MemoViewTest::preeditIsShownInlineAndQueried()
     QCOMPARE(memo->inputMethodQuery(Qt::ImFont).value<QFont>(), memo->font());
 
     QInputMethodEvent commit;
-    commit.setCommitString(u"中\U0001F600"_s);
+    commit.setCommitString(u"中文"_s);
     QApplication::sendEvent(memo.get(), &commit);
-    QCOMPARE(BytesOf(memo->Text()), QByteArray("ab\r\nc\xD6\xD0?d"));
-    QCOMPARE(memo->CaretPosition(), 8);
-    QCOMPARE(memo->CharacterRect(8).left(), memo->CaretRect().left());
+    QCOMPARE(BytesOf(memo->Text()),
+        QByteArray("ab\r\nc\xD6\xD0\xCE\xC4"
+                   "d"));
+    QCOMPARE(memo->CaretPosition(), 9);
+    QCOMPARE(memo->CharacterRect(9).left(), memo->CaretRect().left());
 }
 
 // A line too long to lay out at once is laid out in pieces; the caret walks every character
@@ -748,9 +750,9 @@ void MemoViewTest::randomEditsMatchAByteModel()
         QString text;
         std::string bytes;
     } typed[] = { { u"a"_s, "a" }, { u" "_s, " " }, { u"中"_s, "\xD6\xD0" }, { u"é"_s, "\xA8\xA6" },
-        { u"\U0001F600"_s, "?" } },
-      pasted[] = { { u"p\r\nq"_s, "p\r\nq" }, { u"\r"_s, "\r" }, { u"\n"_s, "\n" },
-          { u"文 x"_s, "\xCE\xC4 x" } };
+        { u"\U0001F600"_s, "" } }, // refused
+        pasted[] = { { u"p\r\nq"_s, "p\r\nq" }, { u"\r"_s, "\r" }, { u"\n"_s, "\n" },
+            { u"文 x"_s, "\xCE\xC4 x" } };
     const Qt::Key moves[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
         Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown };
     const auto isUnit = [](std::string_view bytes) {
@@ -774,7 +776,9 @@ void MemoViewTest::randomEditsMatchAByteModel()
             const auto& entry = typed[random.bounded(int(std::size(typed)))];
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, entry.text);
             QApplication::sendEvent(memo.get(), &press);
-            model.replace(start, end - start, entry.bytes);
+            // What the code page cannot hold is refused, the selection left as it was.
+            if (!entry.bytes.empty())
+                model.replace(start, end - start, entry.bytes);
             break;
         }
         case 2: {

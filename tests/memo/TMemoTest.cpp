@@ -286,9 +286,10 @@ void TMemoTest::enteredTextIsStoredInTheCodePage_data()
 
     QTest::newRow("input method chinese")
         << Entry::InputMethod << u"中文"_s << QByteArray("\xD6\xD0\xCE\xC4") << u"中文"_s;
+    // Text the code page cannot hold is refused whole: nothing becomes "?".
     QTest::newRow("input method emoji")
-        << Entry::InputMethod << u"a\U0001F600中"_s << QByteArray("a?\xD6\xD0") << u"a?中"_s;
-    QTest::newRow("key emoji") << Entry::Key << u"\U0001F600"_s << QByteArray("?") << u"?"_s;
+        << Entry::InputMethod << u"a\U0001F600中"_s << QByteArray() << QString();
+    QTest::newRow("key emoji") << Entry::Key << u"\U0001F600"_s << QByteArray() << QString();
     QTest::newRow("key accented letter")
         << Entry::Key << u"é"_s << QByteArray("\xA8\xA6") << u"é"_s;
     QTest::newRow("paste cr lf") << Entry::Paste << u"a\r\nb"_s << QByteArray("a\r\nb")
@@ -296,8 +297,7 @@ void TMemoTest::enteredTextIsStoredInTheCodePage_data()
     QTest::newRow("paste lone lf")
         << Entry::Paste << u"a\nb"_s << QByteArray("a\nb") << "a" + Escape('\n') + "b";
     QTest::newRow("paste ends at nul") << Entry::Paste << u"a\0b"_s << QByteArray("a") << u"a"_s;
-    QTest::newRow("paste emoji") << Entry::Paste << u"中\U0001F600"_s << QByteArray("\xD6\xD0?")
-                                 << u"中?"_s;
+    QTest::newRow("paste emoji") << Entry::Paste << u"中\U0001F600"_s << QByteArray() << QString();
 }
 
 void TMemoTest::enteredTextIsStoredInTheCodePage()

@@ -3,29 +3,33 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "framework/CodePageText.h"
+
 #include <QDir>
 #include <QGuiApplication>
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// The questions' fixed texts. Functions, not constants: the code page is known only once main
-// has read the locale.
-QByteArray AddPrefix()
+// The questions' fixed texts, Unicode whatever the locale.
+const QString kAddPrefix = QStringLiteral("确定加载文档 ");
+const QString kAddSuffix = QStringLiteral(" 吗？");
+const QString kClearQuestion = QStringLiteral("确定清除文档内容吗？");
+
+// A name (or a failure's message) as a message shows it: its bytes read in the locale's code
+// page, by the rule the framework's tests pin.
+QString Shown(const QByteArray& bytes)
 {
-    return ForLocale("确定加载文档 ", "\xc8\xb7\xb6\xa8\xbc\xd3\xd4\xd8\xce\xc4\xb5\xb5 ");
+    return FromCodePage(bytes.toStdString(), Application->CodePage());
 }
 
-QByteArray AddSuffix() { return ForLocale(" 吗？", " \xc2\xf0\xa3\xbf"); }
-
-QByteArray ClearQuestion()
+QString AddQuestion(const std::string& name)
 {
-    return ForLocale("确定清除文档内容吗？",
-        "\xc8\xb7\xb6\xa8\xc7\xe5\xb3\xfd\xce\xc4\xb5\xb5\xc4\xda\xc8\xdd\xc2\xf0\xa3\xbf");
+    return kAddPrefix + Shown(Bytes(name)) + kAddSuffix;
 }
-
-QByteArray AddQuestion(const std::string& name) { return AddPrefix() + Bytes(name) + AddSuffix(); }
 
 QStringList FolderListing(const QTemporaryDir& folder)
 {
@@ -54,6 +58,7 @@ private slots:
     void addQuestionShowsWholeName();
     void errorBoxShowsFileNameAsTheQuestionDoes_data();
     void errorBoxShowsFileNameAsTheQuestionDoes();
+    void aLineBreakInAFileNameShowsAsOne();
     void busyCursorEndsWithTheCommand();
     void addUnreadableFileShowsErrorAndKeepsDocument_data();
     void addUnreadableFileShowsErrorAndKeepsDocument();
@@ -105,7 +110,7 @@ void CommandsTest::addLoadsIntoEmptyDocumentOrAppends()
 
     QCOMPARE(window->Document(), expected);
     QCOMPARE(window->Buffer(), QByteArray());
-    QCOMPARE(window->dialogs.Errors(), QList<QByteArray>());
+    QCOMPARE(window->dialogs.Errors(), QStringList());
 }
 
 void CommandsTest::addFollowsLeadByteRuleOfLocale_data()
@@ -160,7 +165,7 @@ void CommandsTest::addCancelledDialogAsksNothing()
 
     WindowFixture::Press(window->form.RzBitBtn1);
 
-    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { AddQuestion(first) });
+    QCOMPARE(window->dialogs.Questions(), QStringList { AddQuestion(first) });
     QCOMPARE(window->Document(), QByteArray("a\r\n"));
     // The cancelled dialog left the remembered name as it was.
     window->dialogs.CancelFileDialog();
@@ -223,7 +228,7 @@ void CommandsTest::addQuestionShowsWholeName()
 
     window->Add(path.toStdString(), ModalResult::No);
 
-    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + path + AddSuffix() });
+    QCOMPARE(window->dialogs.Questions(), QStringList { AddQuestion(path.toStdString()) });
     QCOMPARE(window->dialogs.MessageBoxes().front().caption, QStringLiteral("注意"));
 }
 
@@ -239,9 +244,24 @@ void CommandsTest::errorBoxShowsFileNameAsTheQuestionDoes()
     window->form.AddFilesNamedAtStart({ path.toStdString() });
     WindowFixture::RunQueuedCalls();
 
-    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { AddPrefix() + path + AddSuffix() });
-    const QByteArray error = "Cannot open file " + path + ".";
-    QCOMPARE(window->dialogs.Errors(), (QList<QByteArray> { error, error }));
+    QCOMPARE(window->dialogs.Questions(), QStringList { AddQuestion(path.toStdString()) });
+    const QString error = Shown("Cannot open file " + path + ".");
+    QCOMPARE(window->dialogs.Errors(), (QStringList { error, error }));
+}
+
+// A file name may hold a line break (a lone LF byte), which the question and the error box show
+// as a line break, not as a byte that is no character.
+void CommandsTest::aLineBreakInAFileNameShowsAsOne()
+{
+    const QString folder = window->folder.path() + u"/missing/"_s;
+    const std::string path = QFile::encodeName(folder).toStdString() + "gone\n.txt";
+
+    window->Add(path);
+
+    QCOMPARE(window->dialogs.Questions(),
+        QStringList { kAddPrefix + folder + u"gone\n.txt"_s + kAddSuffix });
+    QCOMPARE(window->dialogs.Errors(),
+        QStringList { u"Cannot open file "_s + folder + u"gone\n.txt."_s });
 }
 
 void CommandsTest::busyCursorEndsWithTheCommand()
@@ -285,7 +305,7 @@ void CommandsTest::addUnreadableFileShowsErrorAndKeepsDocument()
     window->Add(path);
 
     QCOMPARE(
-        window->dialogs.Errors(), QList<QByteArray> { "Cannot open file " + Bytes(path) + "." });
+        window->dialogs.Errors(), QStringList { Shown("Cannot open file " + Bytes(path) + ".") });
     QCOMPARE(window->dialogs.MessageBoxes().back().caption, QStringLiteral("Plenmor"));
     QCOMPARE(window->Document(), document);
     QCOMPARE(window->Buffer(), QByteArray());
@@ -395,7 +415,7 @@ void CommandsTest::exportFailureShowsErrorAndKeepsFile()
     window->Export(path);
 
     QCOMPARE(
-        window->dialogs.Errors(), QList<QByteArray> { "Cannot create file " + Bytes(path) + "." });
+        window->dialogs.Errors(), QStringList { Shown("Cannot create file " + Bytes(path) + ".") });
     QCOMPARE(FolderListing(window->folder), before);
     if (readOnlyFile)
         QCOMPARE(WindowFixture::ReadFile(path), QByteArray("old\r\n"));
@@ -443,7 +463,7 @@ void CommandsTest::clearAsksEveryTime()
 
     window->Clear(answer);
 
-    QCOMPARE(window->dialogs.Questions(), QList<QByteArray> { ClearQuestion() });
+    QCOMPARE(window->dialogs.Questions(), QStringList { kClearQuestion });
     QCOMPARE(window->dialogs.MessageBoxes().front().caption, QStringLiteral("注意"));
     QCOMPARE(window->Document(), expected);
 }

@@ -126,8 +126,8 @@ void DesktopTest::filesNamedAtStartAreAddedWithoutQuestion()
     QCOMPARE(window->Document(), expected);
     // Not the add command's question; a file in another code page than the document's is still
     // asked about, as it is by every way of adding.
-    QCOMPARE(window->dialogs.Questions(), QList<QByteArray>());
-    QCOMPARE(window->dialogs.Errors(), QList<QByteArray>());
+    QCOMPARE(window->dialogs.Questions(), QStringList());
+    QCOMPARE(window->dialogs.Errors(), QStringList());
 }
 
 void DesktopTest::filesNamedAtStartStopAtFirstFailure()
@@ -140,8 +140,8 @@ void DesktopTest::filesNamedAtStartStopAtFirstFailure()
 
     QCOMPARE(window->Document(), QByteArray("a\r\n"));
     QCOMPARE(window->dialogs.Errors(),
-        QList<QByteArray> { "Cannot open file " + Bytes(paths[1]) + "." });
-    QCOMPARE(window->dialogs.Questions(), QList<QByteArray>());
+        QStringList { "Cannot open file " + QFile::decodeName(Bytes(paths[1])) + "." });
+    QCOMPARE(window->dialogs.Questions(), QStringList());
     QCOMPARE(window->Buffer(), QByteArray());
 }
 
@@ -187,10 +187,11 @@ void DesktopTest::droppedFilesAreAskedForAndAdded()
     QCOMPARE(window->Buffer(), QByteArray());
     QCOMPARE(window->dialogs.Errors().size(), errors);
     // The questions name the files in the drop's order; no file dialog is shown.
-    QList<QByteArray> asked = window->dialogs.Questions();
+    const QStringList asked = window->dialogs.Questions();
     QCOMPARE(asked.size(), answers.size());
     for (qsizetype index = 0; index < asked.size(); ++index)
-        QVERIFY2(asked[index].contains(Bytes(paths[index])), asked[index].constData());
+        QVERIFY2(asked[index].contains(QFile::decodeName(Bytes(paths[index]))),
+            qPrintable(asked[index]));
     QCOMPARE(window->dialogs.FileDialogs().size(), std::size_t { 0 });
 }
 

@@ -8,6 +8,7 @@
 #include "document/buffer/ByteTextArea.h"
 #include "document/buffer/TextOperations.h"
 #include "document/codepages/CodePageConverter.h"
+#include "document/codepages/CodePageTeller.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QStringEncoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -76,10 +78,13 @@ private slots:
     void firstFileIsLoadedWithTheCodePageItDecides_data();
     void firstFileIsLoadedWithTheCodePageItDecides();
     void usersChoiceFromTheMenuRedrawsTheSameBytes();
+    void everyCodePageTheTellerNamesIsInTheMenu();
     void clearingOpensTheChoiceAgain();
     void aChineseDocumentHoldsFourByteCharacters();
     void aFileInAnotherCodePageIsAskedAbout_data();
     void aFileInAnotherCodePageIsAskedAbout();
+    void aConversionThatLosesMostIsNotOffered_data();
+    void aConversionThatLosesMostIsNotOffered();
     void aUtf16FileIsConvertedOrNotAdded_data();
     void aUtf16FileIsConvertedOrNotAdded();
     void manyFilesAreEachAskedAboutInOrder_data();
@@ -90,6 +95,8 @@ private slots:
     void enteredTextDecidesTheCodePage();
     void aCutUtf16TextIsSaidToBeCut();
     void theQuestionCountsInvalidSequences();
+    void enteredTextNeverBecomesQuestionMarks_data();
+    void enteredTextNeverBecomesQuestionMarks();
 };
 
 void DocumentCodePageTest::firstTellingFileDecides_data()
@@ -304,6 +311,43 @@ void DocumentCodePageTest::usersChoiceFromTheMenuRedrawsTheSameBytes()
     CloseAndCheckDialogs(window);
 }
 
+// Whatever code page a file's text is told in, the user can show the text in it: every code page
+// the teller can name is in the 编码 menu of a fresh document.
+void DocumentCodePageTest::everyCodePageTheTellerNamesIsInTheMenu()
+{
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop("en_US.UTF-8"));
+    TMemo& memo = *window->form.RzRichEdit1;
+    QStringList offered;
+    QTimer::singleShot(0, &memo, [&offered] {
+        auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->menu() != nullptr && action->text() == u"编码") {
+                for (QAction* codePage : action->menu()->actions())
+                    offered << codePage->text();
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent request(
+        QContextMenuEvent::Mouse, QPoint(10, 10), memo.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&memo, &request);
+
+    QStringList missing;
+    for (const std::string_view name : plenmor::TellableCodePages()) {
+        const plenmor::CodePage told = plenmor::CodePage::FromName(name);
+        const bool there = std::any_of(offered.begin(), offered.end(), [&](const QString& shown) {
+            return plenmor::CodePageChoice::SameCodePage(
+                plenmor::CodePage::FromName(shown.toStdString()), told);
+        });
+        if (!there)
+            missing << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    QCOMPARE(missing, QStringList());
+    QVERIFY(offered.size() >= 8);
+    CloseAndCheckDialogs(window);
+}
+
 // A Chinese document is GB18030, which reads GBK's bytes alike: a four-byte character of a file
 // shows as itself, and one the user types or pastes is written as its four bytes, not as "?".
 void DocumentCodePageTest::aChineseDocumentHoldsFourByteCharacters()
@@ -343,6 +387,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
     QTest::addColumn<int>("answer"); // ModalResult
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QByteArray>("mentions"); // in the question, besides the code pages
+    QTest::addColumn<bool>("convertsByDefault"); // nothing becomes "?"
 
     const QByteArray gbk = Encoded("GBK", kChineseSentence) + "\r\n";
     const QByteArray utf8 = kChineseSentence.toUtf8() + "\r\n";
@@ -350,7 +395,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
                          const QByteArray& first, const QByteArray& second, ModalResult answer,
                          const QByteArray& document, const QByteArray& mentions) {
         QTest::newRow(name) << QByteArray(locale) << QByteArray(localeCodePage) << first << second
-                            << int(answer) << document << mentions;
+                            << int(answer) << document << mentions << mentions.isEmpty();
     };
     row("convert", "zh_CN.UTF-8", "UTF-8", gbk, utf8, ModalResult::Yes, gbk + gbk, {});
     // As it is, by the document's add rule: the last byte of "。" in UTF-8, 82, leads a GBK pair
@@ -361,7 +406,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
     row("UTF-8 first, GBK converted", "zh_CN.UTF-8", "UTF-8", utf8, gbk, ModalResult::Yes,
         utf8 + utf8, {});
     // Big5 has no bytes for simplified characters: each becomes "?", and the question says how
-    // many.
+    // many; Enter then adds the bytes as they are. Half of the characters is not most of them.
     const QByteArray big5 = Encoded("Big5", kTaiwaneseSentence) + "\r\n";
     row("characters the document cannot hold", "zh_TW.UTF-8", "UTF-8", big5,
         u"这个东西\r\n"_s.toUtf8(), ModalResult::Yes, big5 + "???\xA6\xE8\r\n", "3");
@@ -371,7 +416,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout_data()
 
 // A file told in another code page than the document's, added after the add command's question:
 // a question of its own names the file and both code pages; its answers convert the text, add the
-// bytes as they are, or add nothing.
+// bytes as they are, or add nothing. Converting is the default only where nothing becomes "?".
 void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
 {
     QFETCH(QByteArray, locale);
@@ -381,6 +426,7 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
     QFETCH(int, answer);
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, mentions);
+    QFETCH(bool, convertsByDefault);
     auto window = std::make_unique<WindowFixture>(plenmor::CodePageChoice::ForLocale(
         plenmor::CodePage::FromName(localeCodePage.toStdString()), locale.constData()));
     window->Add(window->WriteFile(u"first.txt"_s, first));
@@ -390,14 +436,41 @@ void DocumentCodePageTest::aFileInAnotherCodePageIsAskedAbout()
         static_cast<ModalResult>(answer));
 
     QCOMPARE(window->Document(), document);
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
-    const std::string documentCodePage = window->form.RzRichEdit1->CodePage().Name();
-    for (const QByteArray& part :
-        { QByteArray("second.txt"), QByteArray(documentCodePage.c_str()), mentions }) {
-        QVERIFY2(questions.front().contains(part), questions.front().constData());
-    }
+    const QString documentCodePage
+        = QString::fromStdString(window->form.RzRichEdit1->CodePage().Name());
+    for (const QString& part : { u"second.txt"_s, documentCodePage, QString::fromUtf8(mentions) })
+        QVERIFY2(questions.front().contains(part), qPrintable(questions.front()));
     QVERIFY(window->dialogs.MessageBoxes().back().offersAsItIs);
+    QCOMPARE(window->dialogs.MessageBoxes().back().convertsByDefault, convertsByDefault);
+    CloseAndCheckDialogs(window);
+}
+
+void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered_data()
+{
+    QTest::addColumn<QByteArray>("codePage"); // the document's, chosen
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("Chinese UTF-8 into windows-1252")
+        << "windows-1252"_ba << kChineseSentence.toUtf8() + "\r\n";
+    QTest::newRow("Korean UTF-8 into KOI8-R") << "KOI8-R"_ba << kKoreanSentence.toUtf8() + "\r\n";
+    QTest::newRow("simplified Chinese UTF-8 into Big5")
+        << "Big5"_ba << u"这个东这个东\r\n"_s.toUtf8();
+}
+
+// Where converting would turn most of a file's characters into "?", the code page it was told in
+// was a wrong guess: the file is added as it is, with no second question.
+void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, file);
+    auto window = std::make_unique<WindowFixture>(
+        plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName(codePage.toStdString())));
+    window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
+    window->Add(window->WriteFile(u"foreign.txt"_s, file));
+
+    QCOMPARE(window->dialogs.ConversionQuestions(), QStringList());
+    QCOMPARE(window->Document(), "a\r\n"_ba + file);
     CloseAndCheckDialogs(window);
 }
 
@@ -415,6 +488,10 @@ void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded_data()
         << QByteArray() << Utf16("UTF-16LE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
     QTest::newRow("UTF-16BE into an empty document")
         << QByteArray() << Utf16("UTF-16BE", text) << -1 << text.toUtf8() << "UTF-8"_ba;
+    // UTF-8's mark is no wide one: GBK bytes after it are added as they are, and stay GBK's.
+    QTest::newRow("UTF-8 mark, then GBK, into an empty document: bytes as they are")
+        << QByteArray() << "\xEF\xBB\xBF"_ba + kGbk << -1 << "\xEF\xBB\xBF"_ba + kGbk
+        << "GB18030"_ba;
     QTest::newRow("UTF-16LE, converted") << gbk << Utf16("UTF-16LE", text) << int(ModalResult::Yes)
                                          << gbk + Encoded("GBK", text) << "GB18030"_ba;
     QTest::newRow("UTF-16LE, the close box: nothing added")
@@ -424,7 +501,7 @@ void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded_data()
 }
 
 // A UTF-16 or UTF-32 file is never cut after its first character: it is converted, or not added;
-// adding its bytes as they are is not offered.
+// adding its bytes as they are is not offered. Only such a wide mark leads there.
 void DocumentCodePageTest::aUtf16FileIsConvertedOrNotAdded()
 {
     QFETCH(QByteArray, first);
@@ -489,7 +566,7 @@ void DocumentCodePageTest::manyFilesAreEachAskedAboutInOrder()
     }
 
     QCOMPARE(window->Document(), gbk + big5 + "ascii\r\n");
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 2);
     QVERIFY(questions[0].contains("2.txt"));
     QVERIFY(questions[1].contains("3.txt"));
@@ -641,10 +718,10 @@ void DocumentCodePageTest::aCutUtf16TextIsSaidToBeCut()
         + Utf16("UTF-16LE", u"中文中文中文"_s).mid(2);
     window->Add(window->WriteFile(u"cut.txt"_s, cut), ModalResult::Yes, ModalResult::Yes);
     QCOMPARE(window->Document(), "a\r\na\r\n"_ba);
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions.front().contains("NUL"), questions.front().constData());
-    QVERIFY2(!questions.front().contains("?"), questions.front().constData());
+    QVERIFY2(questions.front().contains(u"NUL"_s), qPrintable(questions.front()));
+    QVERIFY2(!questions.front().contains(u"?"_s), qPrintable(questions.front()));
     CloseAndCheckDialogs(window);
 }
 
@@ -660,11 +737,144 @@ void DocumentCodePageTest::theQuestionCountsInvalidSequences()
                     "a\0b"_ba),
         ModalResult::Yes, ModalResult::Yes);
     QCOMPARE(window->Document(), "a\r\na?\r\n"_ba);
-    const QList<QByteArray> questions = window->dialogs.ConversionQuestions();
+    const QStringList questions = window->dialogs.ConversionQuestions();
     QCOMPARE(questions.size(), 1);
-    const QByteArray count
-        = QByteArray::fromStdString(ToCodePage(u"其中 1 个字符", Application->CodePage()));
-    QVERIFY2(questions.front().contains(count), questions.front().constData());
+    QVERIFY2(questions.front().contains(u"其中 1 个字符"_s), qPrintable(questions.front()));
+    CloseAndCheckDialogs(window);
+}
+
+namespace {
+
+// How a piece of text is entered.
+enum class Entry { Key, Paste, InputMethod };
+
+// Enters each piece at the caret, in order: a key press with the piece as its text, a paste of
+// it, or an input method's commit of it.
+void Enter(TMemo& memo, Entry how, const QStringList& pieces)
+{
+    for (const QString& piece : pieces) {
+        switch (how) {
+        case Entry::Key: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, piece);
+            QApplication::sendEvent(&memo, &press);
+            break;
+        }
+        case Entry::Paste:
+            QApplication::clipboard()->setText(piece);
+            memo.Paste();
+            break;
+        case Entry::InputMethod: {
+            QInputMethodEvent commit;
+            commit.setCommitString(piece);
+            QApplication::sendEvent(&memo, &commit);
+            break;
+        }
+        }
+    }
+}
+
+QStringList Characters(const QString& text)
+{
+    QStringList characters;
+    for (const QChar character : text)
+        characters << QString(character);
+    return characters;
+}
+
+} // namespace
+
+void DocumentCodePageTest::enteredTextNeverBecomesQuestionMarks_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("chosen"); // by hand, before anything; empty: none
+    QTest::addColumn<QByteArray>("file"); // added first; empty: none
+    QTest::addColumn<QStringList>("typed"); // typed key by key before the file is added
+    QTest::addColumn<int>("how"); // Entry, of what follows
+    QTest::addColumn<QStringList>("entered");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("refused"); // the characters the message names; empty: none
+
+    const QByteArray western = "Caf\xE9 M\xFCller Stra\xDF"
+                               "e\r\n"_ba; // told windows-1252
+    const auto row
+        = [](const char* name, const char* locale, const QByteArray& chosen, const QByteArray& file,
+              const QStringList& typed, Entry how, const QStringList& entered,
+              const QByteArray& document, const char* codePage, const QString& refused) {
+              QTest::newRow(name) << QByteArray(locale) << chosen << file << typed << int(how)
+                                  << entered << document << QByteArray(codePage) << refused;
+          };
+    // Text that only typing settled moves to UTF-8, written anew, when a character comes that
+    // its code page cannot hold.
+    const QByteArray cafe = "63 61 66 C3 A9 20 E4 B8 AD E6 96 87"; // café 中文 in UTF-8
+    row("en_US: typing café 中文", "en_US.UTF-8", {}, {}, {}, Entry::Key,
+        Characters(u"café 中文"_s), QByteArray::fromHex(cafe), "UTF-8", {});
+    row("en_US: café typed, 中文 composed", "en_US.UTF-8", {}, {}, {}, Entry::InputMethod,
+        { u"café "_s, u"中文"_s }, QByteArray::fromHex(cafe), "UTF-8", {});
+    row("ru_RU: typing Привет 中文", "ru_RU.UTF-8", {}, {}, {}, Entry::Key,
+        Characters(u"Привет 中文"_s), u"Привет 中文"_s.toUtf8(), "UTF-8", {});
+    row("ru_RU: pasting Привет, then 中文", "ru_RU.UTF-8", {}, {}, {}, Entry::Paste,
+        { u"Привет\r\n"_s, u"中文"_s }, u"Привет\r\n中文"_s.toUtf8(), "UTF-8", {});
+    row("en_US: text the code page holds stays in it", "en_US.UTF-8", {}, {}, {}, Entry::Key,
+        Characters(u"café"_s), "caf\xE9", "windows-1252", {});
+    // Once a file or the user settled the code page, text it cannot hold is refused, with a
+    // word; what it holds still goes in.
+    row("after a windows-1252 file, pasting 你好", "en_US.UTF-8", {}, western, {}, Entry::Paste,
+        { u"你好"_s }, western, "windows-1252", u"你好"_s);
+    row("after a windows-1252 file, composing 中文 then typing é", "en_US.UTF-8", {}, western, {},
+        Entry::InputMethod, { u"中文中"_s, u"é"_s }, western + "\xE9", "windows-1252", u"中文"_s);
+    // A long paste is named by its first twenty characters the code page cannot hold.
+    row("after a windows-1252 file, pasting many", "en_US.UTF-8", {}, western, {}, Entry::Paste,
+        { u"一二三四五六七八九十百千万亿兆京垓秭穰沟涧"_s }, western, "windows-1252",
+        u"一二三四五六七八九十百千万亿兆京垓秭穰沟…"_s);
+    row("after a windows-1252 file, typing ș", "en_US.UTF-8", {}, western, {}, Entry::Key,
+        { u"ș"_s }, western, "windows-1252", u"ș"_s);
+    row("chosen by hand, typing 中", "en_US.UTF-8", "ISO-8859-16", {}, {}, Entry::Key,
+        { u"ș"_s, u"中"_s }, "\xBA", "ISO-8859-16", u"中"_s);
+    // Typed é settled windows-1252, then a file was added: its bytes are never written anew.
+    row("typed é, then a file, then 中", "en_US.UTF-8", {}, "x\r\n", { u"é"_s }, Entry::Key,
+        { u"中"_s }, "\xE9\r\nx", "windows-1252", u"中"_s);
+}
+
+// Typed, pasted and composed text never becomes "?": while only such text settled the
+// document's code page, the document moves to UTF-8 for a character that code page cannot hold;
+// once a file or the user settled it, such text is not entered, and the user is told which
+// characters, in which code page, and the way on.
+void DocumentCodePageTest::enteredTextNeverBecomesQuestionMarks()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, typed);
+    QFETCH(int, how);
+    QFETCH(QStringList, entered);
+    QFETCH(QByteArray, document);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, refused);
+    auto window = std::make_unique<WindowFixture>(OnUtf8Desktop(locale.constData()));
+    TMemo& memo = *window->form.RzRichEdit1;
+    if (!chosen.isEmpty())
+        memo.ChooseCodePage(plenmor::CodePage::FromName(chosen.toStdString()));
+    Enter(memo, Entry::Key, typed);
+    if (!typed.isEmpty())
+        Enter(memo, Entry::Key, { u"\r"_s });
+    if (!file.isEmpty())
+        window->Add(window->WriteFile(u"first.txt"_s, file));
+    memo.SetSelection(memo.Buffer().Length(), memo.Buffer().Length());
+
+    Enter(memo, static_cast<Entry>(how), entered);
+
+    QCOMPARE(window->Document(), document);
+    QCOMPARE(memo.CodePage().Name(), codePage.toStdString());
+    const QStringList errors = window->dialogs.Errors();
+    QCOMPARE(errors.size(), refused.isEmpty() ? 0 : 1);
+    if (!refused.isEmpty()) {
+        for (const QString& part :
+            { u"“"_s + refused + u"”"_s, QString::fromUtf8(codePage), u"右键菜单“编码”"_s }) {
+            QVERIFY2(errors.front().contains(part), qPrintable(errors.front()));
+        }
+        QCOMPARE(window->dialogs.MessageBoxes().back().caption, u"注意"_s);
+    }
     CloseAndCheckDialogs(window);
 }
 

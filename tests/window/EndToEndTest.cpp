@@ -82,7 +82,7 @@ void EndToEndTest::joinTypeExportClear()
 
     QCOMPARE(WindowFixture::ReadFile(emptyExport), QByteArray());
     QCOMPARE(window.dialogs.Questions().size(), 4);
-    QCOMPARE(window.dialogs.Errors(), QList<QByteArray>());
+    QCOMPARE(window.dialogs.Errors(), QStringList());
     QCOMPARE(window.dialogs.Unscripted(), 0);
     QCOMPARE(window.dialogs.Unused(), 0);
 }

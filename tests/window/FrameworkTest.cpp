@@ -23,6 +23,8 @@
 #include <new>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Runs an action inside event handling, where the application-wide handler catches failures.
@@ -203,36 +205,34 @@ void FrameworkTest::errorBoxShowsMessageWithFullStopRule()
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
 
-    QCOMPARE(dialogs.Errors(),
-        QList<QByteArray> { DoubleByteLocale() ? QByteArray("a\x81!.") : QByteArray("a\x81!") });
+    QCOMPARE(dialogs.Errors(), QStringList { DoubleByteLocale() ? u"a\uFFFD!."_s : u"a\uFFFD!"_s });
     QCOMPARE(dialogs.MessageBoxes().front().caption, QStringLiteral("Plenmor"));
 }
 
 void FrameworkTest::errorBoxNamesFailuresOfOtherKinds_data()
 {
     QTest::addColumn<std::function<void()>>("failure");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("out of memory")
-        << std::function<void()>([] { throw std::bad_alloc(); }) << QByteArray("Out of memory.");
+        << std::function<void()>([] { throw std::bad_alloc(); }) << u"Out of memory."_s;
     QTest::newRow("array too long")
-        << std::function<void()>([] { throw std::bad_array_new_length(); })
-        << QByteArray("Out of memory.");
+        << std::function<void()>([] { throw std::bad_array_new_length(); }) << u"Out of memory."_s;
     QTest::newRow("other standard failure")
         << std::function<void()>([] { throw std::runtime_error("Stream write error"); })
-        << QByteArray("Stream write error.");
+        << u"Stream write error."_s;
 }
 
 void FrameworkTest::errorBoxNamesFailuresOfOtherKinds()
 {
     QFETCH(std::function<void()>, failure);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, expected);
     ScriptedDialogs dialogs;
     EventAction failing(failure);
 
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
 
-    QCOMPARE(dialogs.Errors(), QList<QByteArray> { expected });
+    QCOMPARE(dialogs.Errors(), QStringList { expected });
 }
 
 void FrameworkTest::loopGoesOnAfterErrorBox()
@@ -249,7 +249,7 @@ void FrameworkTest::loopGoesOnAfterErrorBox()
     QCoreApplication::processEvents();
 
     QCOMPARE(handled, 2);
-    QCOMPARE(dialogs.Errors(), (QList<QByteArray> { "first.", "first." }));
+    QCOMPARE(dialogs.Errors(), (QStringList { u"first."_s, u"first."_s }));
 }
 
 // --- The flat button -------------------------------------------------------------------------
@@ -421,11 +421,10 @@ void FrameworkTest::buttonHotTrackFollowsPointer()
 
 void FrameworkTest::confirmationBoxSettings()
 {
-    const plenmor::CodePage& codePage = Application->CodePage();
-    const std::string question = ToCodePage(u"确定清除文档内容吗？", codePage);
-    const auto box = CreateMessageBox(
-        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), question, codePage },
-        nullptr);
+    const auto box
+        = CreateMessageBox({ MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"),
+                               QStringLiteral("确定清除文档内容吗？") },
+            nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
 
@@ -470,9 +469,8 @@ void FrameworkTest::confirmationBoxWaysOut()
 {
     QFETCH(std::function<void(QMessageBox&)>, wayOut);
     QFETCH(ModalResult, expected);
-    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Confirmation,
-                                          QStringLiteral("注意"), "x", Application->CodePage() },
-        nullptr);
+    const auto box = CreateMessageBox(
+        { MessageBoxRequest::Kind::Confirmation, QStringLiteral("注意"), u"x"_s }, nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
 
@@ -485,6 +483,7 @@ void FrameworkTest::confirmationBoxWaysOut()
 void FrameworkTest::conversionBoxWaysOut_data()
 {
     QTest::addColumn<bool>("offersAsItIs");
+    QTest::addColumn<bool>("convertsByDefault");
     QTest::addColumn<std::function<void(QMessageBox&)>>("wayOut");
     QTest::addColumn<ModalResult>("expected");
     using WayOut = std::function<void(QMessageBox&)>;
@@ -494,24 +493,37 @@ void FrameworkTest::conversionBoxWaysOut_data()
     const WayOut close = [](QMessageBox& box) { box.close(); };
     const WayOut asItIs
         = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); };
+    const WayOut convert
+        = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); };
     for (const bool offers : { true, false }) {
         const char* const form = offers ? "three answers" : "UTF-16: two answers";
-        QTest::addRow("%s, enter converts", form) << offers << enter << ModalResult::Yes;
-        QTest::addRow("%s, escape cancels", form) << offers << escape << ModalResult::Cancel;
-        QTest::addRow("%s, the close box cancels", form) << offers << close << ModalResult::Cancel;
+        QTest::addRow("%s, enter converts", form) << offers << true << enter << ModalResult::Yes;
+        QTest::addRow("%s, escape cancels", form)
+            << offers << true << escape << ModalResult::Cancel;
+        QTest::addRow("%s, the close box cancels", form)
+            << offers << true << close << ModalResult::Cancel;
     }
-    QTest::newRow("按原样加载") << true << asItIs << ModalResult::No;
+    QTest::newRow("按原样加载") << true << true << asItIs << ModalResult::No;
+    // Where converting loses text, Enter takes the answer that loses nothing.
+    QTest::newRow("text would be lost: enter adds as it is")
+        << true << false << enter << ModalResult::No;
+    QTest::newRow("text would be lost, UTF-16: enter cancels")
+        << false << false << enter << ModalResult::Cancel;
+    QTest::newRow("text would be lost: 转换 is still there")
+        << true << false << convert << ModalResult::Yes;
 }
 
-// The question about a file in another code page: "转换" is the default, "按原样加载" is offered
-// only where the bytes may be added as they are, and Escape or the close box cancel.
+// The question about a file in another code page: "转换" is the default where nothing becomes
+// "?", "按原样加载" is offered only where the bytes may be added as they are, and Escape or the
+// close box cancel.
 void FrameworkTest::conversionBoxWaysOut()
 {
     QFETCH(bool, offersAsItIs);
+    QFETCH(bool, convertsByDefault);
     QFETCH(std::function<void(QMessageBox&)>, wayOut);
     QFETCH(ModalResult, expected);
     const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"),
-                                          "x", Application->CodePage(), offersAsItIs },
+                                          u"x"_s, offersAsItIs, convertsByDefault },
         nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
@@ -521,7 +533,10 @@ void FrameworkTest::conversionBoxWaysOut()
     QCOMPARE(box->button(QMessageBox::No) != nullptr, offersAsItIs);
     if (offersAsItIs)
         QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("按原样加载"));
-    QCOMPARE(QApplication::focusWidget(), box->button(QMessageBox::Yes));
+    const QMessageBox::StandardButton byDefault = convertsByDefault ? QMessageBox::Yes
+        : offersAsItIs                                              ? QMessageBox::No
+                                                                    : QMessageBox::Cancel;
+    QCOMPARE(QApplication::focusWidget(), box->button(byDefault));
 
     wayOut(*box);
 
@@ -531,8 +546,8 @@ void FrameworkTest::conversionBoxWaysOut()
 
 void FrameworkTest::errorBoxSettings()
 {
-    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Error, QStringLiteral("Plenmor"),
-                                          "Cannot open file a.txt.", Application->CodePage() },
+    const auto box = CreateMessageBox(
+        { MessageBoxRequest::Kind::Error, QStringLiteral("Plenmor"), u"Cannot open file a.txt."_s },
         nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
@@ -683,10 +698,9 @@ void FrameworkTest::fileDialogComponentKeepsNameWhenCancelled()
 PLENMOR_WINDOW_TEST_MAIN(FrameworkTest)
 // A message's bytes show in the code page it is written in, by the text model's converters,
 // which hold code pages Qt lacks (ISO-8859-16); a byte that is no character shows as the
-// replacement character, and CR LF as a line break.
+// replacement character, and CR LF, a lone CR and a lone LF as a line break.
 void FrameworkTest::messageTextShowsInItsCodePage_data()
 {
-    using namespace Qt::StringLiterals;
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
@@ -710,6 +724,11 @@ void FrameworkTest::messageTextShowsInItsCodePage_data()
                                            << "a\xFF\xC3"_ba << u"a\uFFFD\uFFFD"_s;
     QTest::newRow("a lone lead byte before a line break") << "GBK"_ba
                                                           << "\xD6\r\n"_ba << u"\uFFFD\n"_s;
+    // A file name may hold a line break of its own, which shows as one.
+    QTest::newRow("a lone LF in a name") << "UTF-8"_ba
+                                         << "\xE6\xB5\x8B gone\n.txt"_ba << u"测 gone\n.txt"_s;
+    QTest::newRow("a lone CR in a GBK name") << "GBK"_ba
+                                             << "\xB2\xE2\r.txt"_ba << u"测\n.txt"_s;
 }
 
 void FrameworkTest::messageTextShowsInItsCodePage()

@@ -41,27 +41,24 @@ ModalResult ScriptedDialogs::ExecuteMessageBox(const MessageBoxRequest& request)
     return answer;
 }
 
-QList<QByteArray> ScriptedDialogs::TextsOf(MessageBoxRequest::Kind kind) const
+QStringList ScriptedDialogs::TextsOf(MessageBoxRequest::Kind kind) const
 {
-    QList<QByteArray> texts;
+    QStringList texts;
     for (const MessageBoxRequest& box : messageBoxes) {
         if (box.kind == kind)
-            texts.push_back(Bytes(box.text));
+            texts.push_back(box.text);
     }
     return texts;
 }
 
-QList<QByteArray> ScriptedDialogs::Questions() const
+QStringList ScriptedDialogs::Questions() const
 {
     return TextsOf(MessageBoxRequest::Kind::Confirmation);
 }
 
-QList<QByteArray> ScriptedDialogs::Errors() const
-{
-    return TextsOf(MessageBoxRequest::Kind::Error);
-}
+QStringList ScriptedDialogs::Errors() const { return TextsOf(MessageBoxRequest::Kind::Error); }
 
-QList<QByteArray> ScriptedDialogs::ConversionQuestions() const
+QStringList ScriptedDialogs::ConversionQuestions() const
 {
     return TextsOf(MessageBoxRequest::Kind::Conversion);
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -37,10 +38,10 @@ public:
     // Every file dialog shown, in order.
     const std::vector<FileDialogRequest>& FileDialogs() const { return fileDialogs; }
     // The texts of the questions and of the error boxes shown, in order.
-    QList<QByteArray> Questions() const;
-    QList<QByteArray> Errors() const;
+    QStringList Questions() const;
+    QStringList Errors() const;
     // The texts of the questions about a file in another code page than the document's.
-    QList<QByteArray> ConversionQuestions() const;
+    QStringList ConversionQuestions() const;
     // Every message box shown, in order.
     const std::vector<MessageBoxRequest>& MessageBoxes() const { return messageBoxes; }
 
@@ -49,7 +50,7 @@ public:
     int Unused() const { return static_cast<int>(files.size() + answers.size()); }
 
 private:
-    QList<QByteArray> TextsOf(MessageBoxRequest::Kind kind) const;
+    QStringList TextsOf(MessageBoxRequest::Kind kind) const;
 
     DialogHostScope scope;
     std::deque<std::optional<std::string>> files;

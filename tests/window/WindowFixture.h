@@ -31,7 +31,7 @@ struct WindowFixture {
     }
     // A window whose document's code page follows `document`.
     explicit WindowFixture(plenmor::CodePageChoice document)
-        : form(Application->CodePage(), std::move(document))
+        : form(std::move(document))
     {
         form.show();
     }

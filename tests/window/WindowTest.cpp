@@ -28,7 +28,7 @@ private slots:
     void layoutFollowsClientSize_data();
     void layoutFollowsClientSize();
     void bufferIsNeverShown();
-    void documentAndQuestionsTakeTheWindowsCodePage();
+    void documentTakesTheWindowsCodePageAndQuestionsAreUnicode();
     void firstFocusAndTabOrder_data();
     void firstFocusAndTabOrder();
     void focusedButtonDrawnWithFocusRing();
@@ -157,10 +157,10 @@ void WindowTest::bufferIsNeverShown()
     QCOMPARE(window->Buffer(), QByteArray());
 }
 
-// The window hands its one code page to the document and to its questions (the buffer is plain
-// memory; the add command reads into it in the window's code page). A file name, whose bytes are
-// in the application's code page (UTF-8 here), is shown in the window's.
-void WindowTest::documentAndQuestionsTakeTheWindowsCodePage()
+// The window hands its code page to the document (the buffer is plain memory; the add command
+// reads into it in the document's code page). Its questions are Unicode whatever that code page
+// holds, and a file name in them is read in the application's code page (UTF-8 here).
+void WindowTest::documentTakesTheWindowsCodePageAndQuestionsAreUnicode()
 {
     const plenmor::CodePage big5 = plenmor::CodePage::FromName("Big5");
     TForm1 form(big5);
@@ -173,12 +173,10 @@ void WindowTest::documentAndQuestionsTakeTheWindowsCodePage()
     dialogs.Answer(ModalResult::No);
     form.RzBitBtn1Click(form.RzBitBtn1);
     QCOMPARE(dialogs.MessageBoxes().size(), std::size_t { 2 });
-    for (const MessageBoxRequest& question : dialogs.MessageBoxes())
-        QCOMPARE(QString::fromStdString(question.codePage.Name()), u"Big5"_s);
-    QCOMPARE(
-        Bytes(dialogs.MessageBoxes()[0].text), Bytes(ToCodePage(u"确定清除文档内容吗？", big5)));
-    QCOMPARE(Bytes(dialogs.MessageBoxes()[1].text),
-        Bytes(ToCodePage(u"确定加载文档 /中文.txt 吗？", big5)));
+    // Unicode, whatever the document's code page holds: "确定" and "吗" are no characters of
+    // Big5's.
+    QCOMPARE(dialogs.MessageBoxes()[0].text, u"确定清除文档内容吗？"_s);
+    QCOMPARE(dialogs.MessageBoxes()[1].text, u"确定加载文档 /中文.txt 吗？"_s);
 }
 
 void WindowTest::firstFocusAndTabOrder_data()
