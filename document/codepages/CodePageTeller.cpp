@@ -1576,6 +1576,12 @@ void CodePageTelling::TakePart(std::string_view part)
     }
     if (sample.size() < kSampleSize)
         sample.append(part.substr(0, kSampleSize - sample.size()));
+    // A UTF-8 mark says what the text is meant to be; where the text is not UTF-8 after it, the
+    // text after it is told, without the mark read as letters ("ï»¿" in windows-1252).
+    if (marked && !markLeftOut && sample.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
+        sample.erase(0, kUtf8Mark.size());
+        markLeftOut = true;
+    }
     if (utf8Open && sample.size() >= kSampleSize) {
         // Kept only while a text is UTF-8 beyond its sample.
         if (part.size() >= kAsciiContext) {

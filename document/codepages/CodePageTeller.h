@@ -106,6 +106,7 @@ private:
     static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     std::string head; // the text's first bytes, up to a UTF-8 mark's length
     bool marked = false; // the text begins with a UTF-8 mark
+    bool markLeftOut = false; // the mark is not in the sample
     std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
                         // first byte above 0x7F
 };
