@@ -14,8 +14,8 @@
 #include "FuzzInput.h"
 #include "TestSupport.h"
 #include "document/codepages/CodePageConverter.h"
-#include "document/files/FileReading.h"
 #include "document/joining/FileConversion.h"
+#include "document/joining/FileStart.h"
 
 #include <algorithm>
 #include <array>
@@ -54,8 +54,8 @@ Converted ConvertWhole(std::string_view text, std::string_view source, std::stri
     return converted;
 }
 
-Converted ConvertInPieces(std::string_view text, std::string_view source,
-    std::string_view target, plenmor::fuzz::PieceSizes& sizes)
+Converted ConvertInPieces(std::string_view text, std::string_view source, std::string_view target,
+    plenmor::fuzz::PieceSizes& sizes)
 {
     plenmor::CodePageConverter converter(source, target);
     Converted converted;
@@ -86,8 +86,8 @@ Converted ConvertInPieces(std::string_view text, std::string_view source,
 Converted ReadConverted(const std::string& fileName, std::string_view source,
     std::string_view target, std::size_t readSize, plenmor::fuzz::PieceSizes& sizes)
 {
-    const plenmor::detail::FileHandle file = plenmor::detail::OpenForLoading(fileName);
-    plenmor::detail::ConvertingReader reader(file, fileName, source, target, readSize);
+    plenmor::FileStart file(fileName);
+    plenmor::detail::ConvertingReader reader(file, source, target, readSize);
     Converted converted;
     std::array<char, 200> destination;
     while (const std::size_t got = reader.Read(destination.data(), sizes.Next(destination.size())))
@@ -135,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string fileName = Folder().PathOf("text");
     plenmor::testing::WriteNewFile(fileName, text);
-    const plenmor::ConvertedText file = plenmor::ConvertTextFile(fileName, source, target, SIZE_MAX);
+    const plenmor::ConvertedText file
+        = plenmor::ConvertTextFile(fileName, source, target, SIZE_MAX);
     const Converted read = ReadConverted(fileName, source, target, readSize, sizes);
     Require(read.bytes.substr(0, read.bytes.find('\0')) == file.bytes);
     Require(read.counts == file.counts);
