@@ -1026,10 +1026,11 @@ TEST_F(JoinFixture, StandardInputThatCannotBeReadFailsAsAFile)
 {
     Write("old.txt", "old\r\n");
     Write("good.txt", "good\n");
-    const std::string shell = "exec " + std::string(PLENMOR_JOIN_PROGRAM)
-        + " -o old.txt good.txt - < . 2> error.txt; echo $? > status.txt";
-    ASSERT_EQ(std::system(("cd '" + folder.string() + "' && " + shell).c_str()), 0);
-    EXPECT_EQ(Read("status.txt"), "1\n");
+    const std::string command = "cd '" + folder.string() + "' && " + PLENMOR_JOIN_PROGRAM
+        + " -o old.txt good.txt - < . 2> error.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(Read("error.txt"), "plenmor-join: Cannot open file -\n");
     EXPECT_EQ(Read("old.txt"), "old\r\n");
 }
