@@ -59,7 +59,7 @@ std::vector<plenmor::FileStart> Checked(const std::vector<std::string>& files)
     std::vector<plenmor::FileStart> starts;
     starts.reserve(files.size());
     for (const std::string& file : files) {
-        plenmor::TellerJudging judging(gbk.Name(), "zh_CN.GBK");
+        plenmor::TellerJudging judging("zh_CN.GBK");
         starts.emplace_back(file, judging);
         benchmark::DoNotOptimize(plenmor::ForeignTextOfStart(starts.back(), gbk, judging));
         starts.back().LetGoOfStart();

@@ -93,7 +93,7 @@ std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNam
     std::vector<FileToJoin> files;
     const std::size_t mostKeptOpen = MostKeptOpen();
     for (const std::string& fileName : fileNames) {
-        TellerJudging judging(codePage.Name(), preferredLanguage);
+        TellerJudging judging(preferredLanguage);
         const bool isStandardInput = fileName == kStandardInputName;
         auto start = isStandardInput
             ? JudgedStandardInput(std::move(standardInput), fileName, judging)

@@ -12,7 +12,7 @@ packages=(
     fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
     xvfb xauth desktop-file-utils appstream groff-base
     dpkg-dev file
-    locales util-linux coreutils time gawk
+    locales util-linux coreutils time gawk python3
     # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and its sanitizers' runtime.
     clang libclang-rt-14-dev libfuzzer-14-dev
 )

@@ -496,9 +496,10 @@ namespace {
     // Punctuation and signs that running text in an 8-bit code page commonly holds.
     bool IsCommonSign(UChar32 character)
     {
-        static constexpr std::array<UChar32, 25> kSigns { 0x00A0, 0x00A1, 0x00A7, 0x00A9, 0x00AB,
+        static constexpr std::array<UChar32, 28> kSigns { 0x00A0, 0x00A1, 0x00A7, 0x00A9, 0x00AB,
             0x00B0, 0x00B7, 0x00BB, 0x00BF, 0x00D7, 0x0387, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A,
-            0x201C, 0x201D, 0x201E, 0x2022, 0x2026, 0x2039, 0x203A, 0x20AC, 0x2116 };
+            0x201C, 0x201D, 0x201E, 0x2022, 0x2026, 0x2039, 0x203A, 0x20AC, 0x2116, 0x060C, 0x061B,
+            0x061F };
         return std::find(kSigns.begin(), kSigns.end(), character) != kSigns.end();
     }
 
@@ -508,6 +509,13 @@ namespace {
         const int8_t type = u_charType(character);
         return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK;
     }
+
+    // Whether a reading's case counts as evidence. Telling weighs it: among readings of the same
+    // bytes, the one that puts capitals only where words begin is likelier. Deciding whether a
+    // text is foreign to a document is blind to it: a title in capitals is text of its code page
+    // as much as one in small letters, and Cyrillic and Greek capitals are what the code pages
+    // of the same alphabet read one another's small letters as.
+    enum class Case { Told, Blind };
 
     // A word of a reading: its letters' scripts and case, enough to judge its shape.
     struct Word {
@@ -570,8 +578,9 @@ namespace {
 
         // How plausible its letters above 0x7F are: 1 for a word in one script that is in lower
         // case, capitalised or caseless; half for one in capitals; 0 for capitals after small
-        // letters, mixed scripts or a letter of no script.
-        double Plausibility() const
+        // letters, mixed scripts or a letter of no script. Blind to case, a word in one script is
+        // plausible in any case.
+        double Plausibility(Case letterCase) const
         {
             if (mixedScripts || script == USCRIPT_COMMON || script == USCRIPT_INHERITED)
                 return 0;
@@ -580,7 +589,7 @@ namespace {
             // windows-1251 read in windows-1252 as "ñóááîòó").
             if (script == USCRIPT_LATIN && letters >= 3 && (nonAscii - marks) * 4 > letters * 3)
                 return 0;
-            if (!laterUpper)
+            if (!laterUpper || letterCase == Case::Blind)
                 return 1;
             return lower ? 0 : 0.5;
         }
@@ -753,8 +762,8 @@ namespace {
     // By the share of the characters above 0x7F that are letters in words of a plausible shape,
     // or common signs. Given the languages of an 8-bit code page, its Latin letters must also be
     // those of one of them.
-    LetterScore ScoreLetters(
-        const Reading& reading, Letters letters, const Languages* languages = nullptr)
+    LetterScore ScoreLetters(const Reading& reading, Letters letters,
+        const Languages* languages = nullptr, Case letterCase = Case::Told)
     {
         double plausible = 0;
         int nonAscii = 0;
@@ -765,7 +774,7 @@ namespace {
         cyrillic::LetterCounts cyrillicLetters {};
         int cyrillicCount = 0;
         const auto endWord = [&]() {
-            double wordPlausibility = word.Plausibility();
+            double wordPlausibility = word.Plausibility(letterCase);
             if (letters == Letters::Unicode && word.letters == 1 && word.nonAscii == 1
                 && word.script != USCRIPT_LATIN && word.script != USCRIPT_HAN)
                 wordPlausibility = 0;
@@ -1103,18 +1112,6 @@ namespace {
     // within this of each other: the text does not settle between them.
     constexpr double kCloseCall = 0.1;
 
-    // The part of a sample read first when judging a text against a code page: where that code
-    // page reads it well with this much evidence, the rest is not read. Measured on 191 files of
-    // Chinese text judged against GBK (plenmor-bench's TellingInJoin/prose), beyond opening them:
-    // 1.10 ms with a first look of 512 bytes and 64 characters, 0.78 ms with 256 bytes and 96
-    // (three quarters of what 256 bytes of CJK text give). The prose corpus's joins into seven
-    // code pages ask about the same files with either; of the translations corpus's 23,697
-    // foreign samples joined into Big5, 1,327 are missed instead of 1,322 (GBK 1,316 alike).
-    constexpr std::size_t kFirstLook = 256;
-    constexpr int kFirstLookEvidence = 96;
-
-    std::string_view FirstLook(std::string_view sample) { return sample.substr(0, kFirstLook); }
-
     // The part of a sample on which candidates are ruled out first, before the whole sample.
     // Larger than the first look: on bench/run.sh's files of random GBK pairs, a first part of 512
     // bytes ruled out so few that their checks took 43 ms instead of 29 ms.
@@ -1122,20 +1119,47 @@ namespace {
 
     std::string_view FirstPart(std::string_view sample) { return sample.substr(0, kFirstPart); }
 
+    // One character repeated any number of times is no evidence of a code page: a reading needs
+    // this many different characters above 0x7F to be told surely.
+    constexpr int kLeastDistinct = 2;
+
     // How a text reads in one code page.
     struct Judgement {
         Reading reading;
-        double plausibility = 0; // 0 to 1
+        double plausibility = 0; // 0 to 1, blind to case
         int evidence = 0;
         int leastEvidence = kLeastMultiByteEvidence;
+        int distinct = 0; // different characters above 0x7F, counted up to kMostDistinctCounted
 
         bool Valid() const
         {
             return reading.faults <= kFaultTolerance * std::max(1, reading.nonAscii);
         }
         bool ReadsWell() const { return Valid() && plausibility >= kPlausible; }
-        bool Sure() const { return ReadsWell() && evidence >= leastEvidence; }
+        bool Sure() const
+        {
+            return ReadsWell() && evidence >= leastEvidence && distinct >= kLeastDistinct;
+        }
     };
+
+    constexpr int kMostDistinctCounted = 16;
+
+    // The different characters above 0x7F a reading holds (U+FFFD, a fault, is none), up to
+    // kMostDistinctCounted: enough to tell a character repeated from text.
+    int DistinctCharacters(const Reading& reading)
+    {
+        std::array<char16_t, kMostDistinctCounted> seen {};
+        int count = 0;
+        for (const char16_t unit : reading.text) {
+            if (unit < 0x80 || unit == 0xFFFD
+                || std::find(seen.begin(), seen.begin() + count, unit) != seen.begin() + count)
+                continue;
+            seen[count++] = unit;
+            if (count == kMostDistinctCounted)
+                break;
+        }
+        return count;
+    }
 
     bool IsUtf8Name(std::string_view name) { return FoldName(name) == "UTF8"; }
 
@@ -1177,13 +1201,15 @@ namespace {
         if (!reading)
             return std::nullopt;
         Judgement judged { std::move(*reading) };
-        judged.plausibility = ScoreLetters(judged.reading, Letters::Unicode).plausibility;
+        judged.plausibility
+            = ScoreLetters(judged.reading, Letters::Unicode, nullptr, Case::Blind).plausibility;
         // Every multi-byte character of valid UTF-8 is evidence, a lone one a little.
         judged.evidence = judged.reading.nonAscii - judged.reading.faults;
+        judged.distinct = DistinctCharacters(judged.reading);
         return judged;
     }
 
-    // How `sample` reads in `codePage`; none when ICU cannot open it.
+    // How `sample` reads in `codePage`, blind to case; none when ICU cannot open it.
     std::optional<Judgement> Judge(std::string_view codePage, std::string_view sample)
     {
         if (IsUtf8Name(codePage))
@@ -1198,7 +1224,7 @@ namespace {
         Judgement judged { std::move(*reading) };
         if (family == Family::SingleByte) {
             const LetterScore score
-                = ScoreLetters(judged.reading, Letters::EightBit, rule.languages);
+                = ScoreLetters(judged.reading, Letters::EightBit, rule.languages, Case::Blind);
             judged.plausibility = score.plausibility;
             judged.evidence = score.evidence;
             judged.leastEvidence = kLeastLetterEvidence;
@@ -1211,7 +1237,65 @@ namespace {
             judged.plausibility = 1;
             judged.evidence = judged.reading.nonAscii;
         }
+        judged.distinct = DistinctCharacters(judged.reading);
         return judged;
+    }
+
+    // --- Whether a text is foreign to a document ---
+
+    // One or two faults among text that a code page otherwise reads as its own (a lone lead byte
+    // at a line's end, a byte cut by an old editor) are broken bytes of that text, not evidence
+    // of another code page; nor are more in a long text, up to kFaultTolerance of it.
+    constexpr int kStrayFaults = 2;
+
+    bool ReadsCleanly(const Judgement& judged)
+    {
+        return judged.reading.faults <= std::max(
+                   static_cast<double>(kStrayFaults), kFaultTolerance * judged.reading.nonAscii);
+    }
+
+    // Valid UTF-8 with this many multi-byte characters proves itself against a legacy code page
+    // that reads the bytes without faults too: legacy text is valid UTF-8 by chance for a
+    // character or two (a two-character GBK title one time in 140), hardly ever for this many.
+    constexpr int kUtf8Proof = 4;
+
+    // Where a document's code page reads a text without faults, another reading may outweigh it
+    // in two ways, both by statistics blind to case, and kOverwhelming more plausible:
+    // - where the document's reading is implausible throughout (at most kImplausible: CJK
+    //   characters glued to Latin letters, Cyrillic letters inside Latin words), from
+    //   kLeastImplausible characters above 0x7F on: no text reads so;
+    // - otherwise only on long text, from kForeignFloor characters above 0x7F on: titles and
+    //   headings (Chinese words with spaces, capitals) are noise to statistics of shape.
+    // Measured on OwnTextTest's 8,683 short pieces of own text (36 languages, 33 code pages) and
+    // 3,203 files of other text, with the translations corpus. Blind to case, no piece is told
+    // foreign with a margin from 0.3 to 0.5; told case, 572 are, and still 16 with a floor of
+    // 32. Korean in a GBK document, whose every character GBK reads as a common one, is 0.59
+    // against 0.98: a margin of 0.4 missed it.
+    constexpr double kOverwhelming = 0.35;
+    constexpr double kImplausible = 0.1;
+    constexpr int kLeastImplausible = 3;
+    constexpr int kForeignFloor = 64;
+
+    bool MayBeOutweighed(const Judgement& own)
+    {
+        if (own.plausibility <= kImplausible)
+            return own.reading.nonAscii >= kLeastImplausible;
+        return own.reading.nonAscii >= kForeignFloor && own.plausibility <= 1 - kOverwhelming;
+    }
+
+    bool Outweighs(const Judgement& other, const Judgement& own)
+    {
+        return other.plausibility - own.plausibility >= kOverwhelming;
+    }
+
+    // Whether a code page reads a text that the document's reads with faults as its own: validly,
+    // plausibly, and with as many characters above 0x7F as a reading must have to be sure, of
+    // more than one kind. Its words of one letter count here (Italian "è", French "à"): beside
+    // the faults, they are not what a stray byte reads as.
+    bool ReadsInstead(const Judgement& other)
+    {
+        return other.ReadsWell() && other.reading.nonAscii >= other.leastEvidence
+            && other.distinct >= kLeastDistinct;
     }
 
     // The number of characters a UTF-8 sample holds above 0x7F, by their lead bytes.
@@ -1327,6 +1411,10 @@ bool CodePageTelling::Take(std::string_view piece)
 
 void CodePageTelling::TakePart(std::string_view part)
 {
+    if (head.size() < kUtf8Mark.size()) {
+        head.append(part.substr(0, kUtf8Mark.size() - head.size()));
+        marked = head == kUtf8Mark;
+    }
     const bool wasUtf8 = utf8Open;
     if (utf8Open)
         utf8Open = utf8.Take(part);
@@ -1363,6 +1451,8 @@ ToldCodePage CodePageTelling::Told(std::string_view preferredLanguage) const
 
 ToldGuess CodePageTelling::TellWithin(std::string_view preferredLanguage, double margin) const
 {
+    if (MarkedUtf8())
+        return { { ToldCodePage::Kind::Utf8, "UTF-8" } };
     switch (utf8.Kind()) {
     case TextKind::Ascii:
         return { { ToldCodePage::Kind::Ascii, "ASCII" } };
@@ -1402,6 +1492,8 @@ bool CodePageTelling::IsSure(const ToldCodePage& told) const
 {
     if (told.kind == ToldCodePage::Kind::Ascii)
         return false;
+    if (told.kind == ToldCodePage::Kind::Utf8 && MarkedUtf8())
+        return true;
     const std::optional<Judgement> judged = Judge(told.name, sample);
     if (!judged)
         return false;
@@ -1431,51 +1523,55 @@ ToldGuess CodePageTelling::Guess(std::string_view preferredLanguage) const
     return guess;
 }
 
+// The document's code page is presumed, and another must prove itself. Where the document's
+// code page reads the text with faults beyond a stray one or two, another that reads it validly
+// and plausibly, with enough evidence, is named. Where it reads the text without faults, the
+// text is its own, unless it is valid UTF-8 of many characters (which legacy text is next to
+// never), or long enough for statistics to mean something and overwhelmingly more plausible in
+// another code page. Capitals, titles and repeats are never evidence: plausibility is blind to
+// case, and a reading needs different characters.
 std::optional<std::string> CodePageTelling::ReadsBetterThan(
     std::string_view codePage, std::string_view preferredLanguage) const
 {
     if (utf8.Kind() == TextKind::Ascii)
         return std::nullopt;
-    // The document's own code page first: for most files one reading of the sample's first part
-    // settles it, where it holds plenty of text that reads well. (Where a text stops being UTF-8,
-    // its sample holds the bytes where it stops.)
-    if (FirstLookSettles(codePage))
+    const bool documentUtf8 = IsUtf8Name(codePage);
+    if (MarkedUtf8())
+        return documentUtf8 ? std::nullopt : std::optional<std::string>("UTF-8");
+    if (documentUtf8 && utf8.Kind() == TextKind::Utf8)
         return std::nullopt;
     const std::optional<Judgement> own = Judge(codePage, sample);
     if (!own)
         return std::nullopt;
-    const bool ownValid = own->Valid();
-    if (ownValid && own->plausibility >= kPlausible)
+    if (ReadsCleanly(*own)) {
+        if (!documentUtf8 && ProvesUtf8())
+            return "UTF-8";
+        if (!MayBeOutweighed(*own))
+            return std::nullopt;
+    } else if (utf8.Kind() == TextKind::NotUtf8 && !AnyCandidateReadsWell(sample)) {
+        // Where no candidate reads the text well (odd bytes that no code page reads as text),
+        // telling is left out: ruling the candidates out costs a fraction of telling.
         return std::nullopt;
-    // Only a code page told surely can read the text plainly better. Where no candidate reads it
-    // well (a file of odd bytes that no code page reads as text), telling is left out: ruling
-    // the candidates out costs a fraction of telling.
-    if (utf8.Kind() == TextKind::NotUtf8 && !AnyCandidateReadsWell(sample))
-        return std::nullopt;
+    }
     const ToldCodePage told = Told(preferredLanguage);
     if (told.kind == ToldCodePage::Kind::Ascii || ReadsAlike(told.name, codePage))
         return std::nullopt;
-    // Text that both read alike on the file's own bytes never gets here: the document's code page
-    // reads it as well as the other does, and was found to read it well, or the other does not.
     const std::optional<Judgement> other = Judge(told.name, sample);
-    if (!other || !other->Sure())
+    if (!other)
         return std::nullopt;
-    if (ownValid && own->plausibility + kPlainlyBetter > other->plausibility)
-        return std::nullopt;
-    return told.name;
+    if (ReadsCleanly(*own))
+        return other->Sure() && Outweighs(*other, *own) ? std::optional(told.name) : std::nullopt;
+    return ReadsInstead(*other) ? std::optional(told.name) : std::nullopt;
 }
 
-bool CodePageTelling::FirstLookSettles(std::string_view codePage) const
+bool CodePageTelling::MarkedUtf8() const { return marked && utf8.Kind() != TextKind::NotUtf8; }
+
+bool CodePageTelling::ProvesUtf8() const
 {
-    if (sample.size() <= kFirstLook)
+    if (utf8.Kind() != TextKind::Utf8 || Utf8Characters(sample) < kUtf8Proof)
         return false;
-    const std::string_view look = FirstLook(sample);
-    if (firstLookVerdict.look != look || firstLookVerdict.codePage != codePage) {
-        const std::optional<Judgement> judged = Judge(codePage, look);
-        firstLookVerdict = { std::string(look), std::string(codePage),
-            judged && judged->ReadsWell() && judged->evidence >= kFirstLookEvidence };
-    }
-    return firstLookVerdict.settles;
+    const std::optional<Judgement> asUtf8 = JudgeUtf8(sample);
+    return asUtf8 && asUtf8->ReadsWell() && asUtf8->distinct >= kLeastDistinct;
 }
 
 std::vector<std::string_view> TellableCodePages()

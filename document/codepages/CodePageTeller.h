@@ -75,25 +75,25 @@ public:
     // between them.
     ToldGuess Guess(std::string_view preferredLanguage = {}) const;
 
-    // The code page that reads the text plainly better than `codePage` does, by its name as
-    // --code-page takes it: where `codePage` reads the bytes validly and plausibly, or another
-    // code page reads them as the same text, or the evidence is thin or contradictory, none.
-    // Plainly better means valid, plausible text with enough evidence, where `codePage` reads
-    // invalid sequences or markedly less plausible text. `codePage` is judged first, so that a
-    // text in it costs one reading of the sample.
+    // The code page in which the text is foreign to a document in `codePage`, by its name as
+    // --code-page takes it; none where the text is the document's own, or the evidence is thin
+    // or contradictory. `codePage` is presumed, and another must prove itself: where `codePage`
+    // reads the bytes with more than a stray fault or two, another that reads them validly and
+    // plausibly with enough evidence; where it reads them without faults, UTF-8 of many
+    // characters, or, on long text only, another reading overwhelmingly more plausible by
+    // statistics blind to case. A UTF-8 mark before UTF-8 text tells it.
     std::optional<std::string> ReadsBetterThan(
         std::string_view codePage, std::string_view preferredLanguage = {}) const;
-
-    // Whether the text taken so far settles that `codePage` reads it as well as any other: the
-    // first part of its sample reads validly and plausibly in `codePage`, with plenty of
-    // evidence. ReadsBetterThan then finds none, whatever else the text holds.
-    bool FirstLookSettles(std::string_view codePage) const;
 
 private:
     // The code page told and the runner-up where it scores within `margin`.
     ToldGuess TellWithin(std::string_view preferredLanguage, double margin) const;
     ToldGuess ShortUtf8OrLegacy(std::string_view preferredLanguage, double margin) const;
     bool IsSure(const ToldCodePage& told) const;
+    // A UTF-8 mark begins the text, and what follows is UTF-8 (or ASCII): the mark tells it.
+    bool MarkedUtf8() const;
+    // Valid UTF-8 of many plausible characters, which a legacy code page's text next to never is.
+    bool ProvesUtf8() const;
     void TakePart(std::string_view part);
 
     Utf8Check utf8;
@@ -101,34 +101,24 @@ private:
     bool ended = false; // a NUL byte ended the text
     bool beyondAscii = false; // a byte above 0x7F was taken
     std::string context; // the last bytes taken while the text is UTF-8 beyond a full sample
+    static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    std::string head; // the text's first bytes, up to a UTF-8 mark's length
+    bool marked = false; // the text begins with a UTF-8 mark
     std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
                         // first byte above 0x7F
-    // The last first look judged, which a file's judging and ReadsBetterThan both ask about.
-    struct FirstLookVerdict {
-        std::string look;
-        std::string codePage;
-        bool settles = false;
-    };
-    mutable FirstLookVerdict firstLookVerdict;
 };
 
 // A file's start judged by the teller against a code page as it is read
-// (CodePageTelling::ReadsBetterThan), which reads no more of it than telling needs: nothing after
-// a first look that settles that the code page reads it well.
+// (CodePageTelling::ReadsBetterThan), which reads no more of it than telling needs.
 class TellerJudging final : public TextJudging {
 public:
-    // `codePage` and `preferredLanguage` (as CodePageTelling::Told takes it) must outlive the
-    // judging.
-    TellerJudging(std::string_view codePage, std::string_view preferredLanguage)
-        : codePage(codePage)
-        , preferredLanguage(preferredLanguage)
+    // `preferredLanguage` (as CodePageTelling::Told takes it) must outlive the judging.
+    explicit TellerJudging(std::string_view preferredLanguage)
+        : preferredLanguage(preferredLanguage)
     {
     }
 
-    bool Take(std::string_view piece) override
-    {
-        return telling.Take(piece) && !telling.FirstLookSettles(codePage);
-    }
+    bool Take(std::string_view piece) override { return telling.Take(piece); }
 
     std::optional<std::string> ReadsBetter(const CodePage& judged) const override
     {
@@ -137,7 +127,6 @@ public:
 
 private:
     CodePageTelling telling;
-    std::string_view codePage;
     std::string_view preferredLanguage;
 };
 

@@ -1,13 +1,12 @@
 // Tests of the code page teller: the ASCII and UTF-8 rule, legacy code pages told from small real
 // texts (short lines and close pairs among them), the preferred language, files and pieces.
-#include "document/codepages/CodePageConverter.h"
 #include "document/codepages/CodePageTeller.h"
 #include "document/base/CodePage.h"
+#include "document/codepages/CodePageConverter.h"
 #include "document/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
-
 
 #include <memory>
 #include <optional>
@@ -163,8 +162,11 @@ namespace {
                 "windows-1252", "windows-1252" },
             TellCase { "a Polish line whose l-stroke and the letter after it read as Big5",
                 "Rano wszyscy długo spali w namiocie", "windows-1250", "windows-1250" },
-            TellCase {
-                "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" },
+            // Words of one letter are no language's common words: "i", "o" and "w" would make
+            // this Polish line English or Italian, and its "ż" a windows-1252 letter.
+            TellCase { "a Polish line of one-letter words", "już i o i i w w o", "windows-1250",
+                "windows-1250", "pl_PL.UTF-8" },
+            TellCase { "a four-byte character in GB18030", "生僻字𠀀的读音", "GB18030", "GB18030" },
             TellCase { "Korean names a line each in EUC-KR",
                 "콩고 공화국\n인디아나\n중앙아프리카 CFA 프랑\n니아스어\n아촐리어", "EUC-KR",
                 "EUC-KR" }),
@@ -205,11 +207,20 @@ namespace {
         if (text) {
             for (char16_t& unit : *text) {
                 switch (unit) {
-                case u'ș': unit = u'ş'; break;
-                case u'ț': unit = u'ţ'; break;
-                case u'Ș': unit = u'Ş'; break;
-                case u'Ț': unit = u'Ţ'; break;
-                default: break;
+                case u'ș':
+                    unit = u'ş';
+                    break;
+                case u'ț':
+                    unit = u'ţ';
+                    break;
+                case u'Ș':
+                    unit = u'Ş';
+                    break;
+                case u'Ț':
+                    unit = u'Ţ';
+                    break;
+                default:
+                    break;
                 }
             }
         }
@@ -430,7 +441,17 @@ namespace {
             KindCase { "short UTF-8 Chinese", "\xE4\xB8\xAD", kUtf8 },
             KindCase { "short UTF-8 Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", kUtf8 },
             KindCase { "short UTF-8 Japanese with a long vowel mark",
-                "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x92\xE3\x83\xBC", kUtf8 }),
+                "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x92\xE3\x83\xBC", kUtf8 },
+            // A UTF-8 mark says what follows is UTF-8, as the join's checks take it.
+            KindCase { "a UTF-8 mark before ASCII", "\xEF\xBB\xBFhello", kUtf8 },
+            KindCase { "a UTF-8 mark before GBK", "\xEF\xBB\xBF" + kGbkChinese, kNotUtf8 },
+            // An alphabet in UTF-8 has a lead byte or two for all its letters, which GBK reads
+            // as common characters of a few rows: fourteen different ones from three rows are
+            // Ukrainian letters (ажгдйезуґмлобп), not Chinese.
+            KindCase { "a Ukrainian line in UTF-8",
+                "\xD0\xB0\xD0\xB6\xD0\xB3\xD0\xB4\xD0\xB9\xD0\xB5\xD0\xB7\xD1\x83\xD2\x91"
+                "\xD0\xBC\xD0\xBB\xD0\xBE\xD0\xB1\xD0\xBF",
+                kUtf8 }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
 } // namespace

@@ -38,8 +38,8 @@ namespace {
     // The teller's judging, counting what it was given.
     class CountingJudging final : public TextJudging {
     public:
-        CountingJudging(const char* codePage, const char* locale)
-            : judging(codePage, locale)
+        explicit CountingJudging(const char* locale)
+            : judging(locale)
         {
         }
 
@@ -70,7 +70,7 @@ namespace {
 
     std::optional<ForeignText> JudgedFromFile(const std::string& name, const ForeignCase& item)
     {
-        TellerJudging judging(item.document, item.locale);
+        TellerJudging judging(item.locale);
         return ForeignTextOfFile(name, CodePage::FromName(item.document), judging);
     }
 
@@ -123,8 +123,8 @@ namespace {
             ForeignCase { "lone 0xA0", "\xA0\n", "GBK", {} },
             ForeignCase { "stray bytes in a UTF-8 document", "ab\x80\xFF", "UTF-8", {} },
             // Valid GBK, however implausible: one character 7000 times.
-            ForeignCase { "one GBK character repeated", testing::Repeated("\xDF\x40", 7000), "GBK",
-                {} },
+            ForeignCase {
+                "one GBK character repeated", testing::Repeated("\xDF\x40", 7000), "GBK", {} },
             // Short GBK titles: 目录 (mulu) and 注 (zhu) are valid UTF-8 too; 前言, 楔子, 尾声.
             ForeignCase { "title mulu", "\xC4\xBF\xC2\xBC", "GBK", {} },
             ForeignCase { "title zhu", "\xD7\xA2", "GBK", {} },
@@ -141,14 +141,52 @@ namespace {
                 "windows-1251", {}, "ru_RU.UTF-8" },
             ForeignCase { "a UTF-8 chapter in a UTF-8 document", kChapter, "UTF-8", {} },
             ForeignCase { "plain ASCII", "plain\r\n", "GBK", {} },
-            ForeignCase { "UTF-8 mark in a UTF-8 document", "\xEF\xBB\xBF" + kChapter, "UTF-8",
-                {} }),
+            // A document's own text is never foreign, however short, in capitals or repeated.
+            ForeignCase { "a chapter title in capitals in windows-1251",
+                "\xC3\xCB\xC0\xC2\xC0 \xCF\xC5\xD0\xC2\xC0\xDF\r\n", "windows-1251", {},
+                "ru_RU.UTF-8" },
+            ForeignCase { "a chapter title in capitals in KOI8-R",
+                "\xE7\xEC\xE1\xF7\xE1 \xF0\xE5\xF2\xF7\xE1\xF1\r\n", "KOI8-R", {}, "ru_RU.UTF-8" },
+            ForeignCase { "Greek capitals in ISO-8859-7",
+                "\xD3\xD5\xD3\xD4\xC1\xD4\xC9\xCA\xCF\xBE", "ISO-8859-7", {}, "el_GR.UTF-8" },
+            ForeignCase { "Russian capitals in a UTF-8 document",
+                "\xD0\x9F\xD0\x90\xD0\xA0\xD0\x9A", "UTF-8", {}, "ru_RU.UTF-8" },
+            ForeignCase { "GBK words in a GB18030 document", "\xC6\xF0\xB4\xB2 \xB6\xE0\xBA\xA2",
+                "GB18030", {} },
+            ForeignCase {
+                "GBK punctuation and a character", "\xA3\xAC \xCA\xB5\xA1\xA3", "GBK", {} },
+            ForeignCase { "GBK lines, the last ending in a lone lead byte",
+                "alpha\nbeta \xD6\xD0\xCE\xC4\r\ngamma \x81\n", "GBK", {} },
+            ForeignCase { "one Cyrillic letter repeated", testing::Repeated("\xE6", 3000),
+                "windows-1251", {}, "ru_RU.UTF-8" },
+            ForeignCase { "one GBK character repeated in a UTF-8 document",
+                testing::Repeated("\xB0\xA1", 3000), "UTF-8", {} },
+            ForeignCase { "one GBK character repeated in a Shift_JIS document",
+                testing::Repeated("\xB0\xA1", 3000), "Shift_JIS", {} },
+            ForeignCase { "one GBK character repeated in an EUC-KR document",
+                testing::Repeated("\xB0\xA1", 3000), "EUC-KR", {} },
+            ForeignCase { "one GBK character repeated in a windows-1251 document",
+                testing::Repeated("\xB0\xA1", 3000), "windows-1251", {} },
+            // Valid UTF-8 is a UTF-8 document's own text: 目录 in GBK is "Ŀ¼" there.
+            ForeignCase { "GBK title mulu in a UTF-8 document", "\xC4\xBF\xC2\xBC", "UTF-8", {},
+                "zh_CN.UTF-8" },
+
+            ForeignCase {
+                "UTF-8 mark in a UTF-8 document", "\xEF\xBB\xBF" + kChapter, "UTF-8", {} }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
     INSTANTIATE_TEST_SUITE_P(IsForeign, Foreign,
         ::testing::Values(
+            // GBK reads these three UTF-8 characters (第一章) without a fault, but as rare
+            // characters glued together, against UTF-8's plausible ones.
             ForeignCase { "three-character UTF-8 title", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0",
                 "GBK", "UTF-8" },
+            // windows-1251 reads the accented letters without a fault, but as Cyrillic letters
+            // inside Latin words.
+            ForeignCase { "French accents in windows-1251",
+                "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9"
+                "e.",
+                "windows-1251", "windows-1252", "ru_RU.UTF-8" },
             ForeignCase { "a UTF-8 chapter", kChapter, "GBK", "UTF-8" },
             ForeignCase { "a Big5 chapter", kBig5Chapter, "GBK", "Big5" },
             // GBK reads UTF-8's accented letters as common characters ("é" as "茅"), but glued to
@@ -159,17 +197,13 @@ namespace {
                 "donnait toujours une, \xC2\xAB pour la route \xC2\xBB, disait-il en riant. Ses "
                 "pommes n'\xC3\xA9taient pas tr\xC3\xA8s belles, mais el",
                 "GBK", "UTF-8" },
-            ForeignCase { "a GBK chapter in a UTF-8 document", kGbkChapter, "UTF-8", "GBK",
-                "zh_CN.UTF-8" },
-            ForeignCase { "GBK title mulu in a UTF-8 document", "\xC4\xBF\xC2\xBC", "UTF-8", "GBK",
-                "zh_CN.UTF-8" },
-            ForeignCase { "French accents in windows-1251",
-                "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9" "e.", "windows-1251", "windows-1252",
-                "ru_RU.UTF-8" },
+            ForeignCase {
+                "a GBK chapter in a UTF-8 document", kGbkChapter, "UTF-8", "GBK", "zh_CN.UTF-8" },
             // Reads as plausible text in windows-1252 but for its euro sign, which it reads as
             // "¤": invalid there, and valid in ISO-8859-15, if only a little more plausible.
             ForeignCase { "euro sign of ISO-8859-15 in windows-1252",
-                testing::Repeated("D\xE9j\xE0 vu: l'\xE9l\xE8ve, la cr\xE8me br\xFBl\xE9" "e, "
+                testing::Repeated("D\xE9j\xE0 vu: l'\xE9l\xE8ve, la cr\xE8me br\xFBl\xE9"
+                                  "e, "
                                   "l'\xE9t\xE9 \xE0 c\xF4t\xE9 du caf\xE9, 2 \xA4. ",
                     20),
                 "windows-1252", "ISO-8859-15", "fr_FR.UTF-8" },
@@ -186,7 +220,8 @@ namespace {
                 "Caf\xE9 " + std::string(1100, '.') + "\r\n"
                     + testing::Repeated(
                         "\xC2 \xF1\xF3\xE1\xE1\xEE\xF2\xF3 \xF3\xF2\xF0\xEE\xEC \xEC\xFB \xF1 "
-                        "\xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 \xE3\xF3\xEB\xFF\xF2\xFC "
+                        "\xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 "
+                        "\xE3\xF3\xEB\xFF\xF2\xFC "
                         "\xE2 \xEF\xE0\xF0\xEA. \xCB\xFE\xE4\xE5\xE9 \xE1\xFB\xEB\xEE "
                         "\xEC\xED\xEE\xE3\xEE: \xEE\xE4\xED\xE8 \xE1\xE5\xE3\xE0\xEB\xE8, "
                         "\xE4\xF0\xF3\xE3\xE8\xE5 \xE8\xE3\xF0\xE0\xEB\xE8 \xE2 "
@@ -199,10 +234,11 @@ namespace {
             // first part: the headings in capitals are words less plausible than the rest, yet
             // few enough for the whole to read well in windows-1251.
             ForeignCase { "Russian chapters under headings in capitals",
-                testing::Repeated("\xC3\xCB\xC0\xC2\xC0 \xCF\xC5\xD0\xC2\xC0\xDF\r\n"
-                                  "\xCC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 "
-                                  "\xE3\xF3\xEB\xFF\xF2\xFC \xE2 \xEF\xE0\xF0\xEA. \xD2\xE0\xEC "
-                                  "\xE1\xFB\xEB\xEE \xEC\xED\xEE\xE3\xEE \xF6\xE2\xE5\xF2\xEE\xE2. ",
+                testing::Repeated(
+                    "\xC3\xCB\xC0\xC2\xC0 \xCF\xC5\xD0\xC2\xC0\xDF\r\n"
+                    "\xCC\xFB \xF1 \xF1\xE5\xF1\xF2\xF0\xEE\xE9 \xEF\xEE\xF8\xEB\xE8 "
+                    "\xE3\xF3\xEB\xFF\xF2\xFC \xE2 \xEF\xE0\xF0\xEA. \xD2\xE0\xEC "
+                    "\xE1\xFB\xEB\xEE \xEC\xED\xEE\xE3\xEE \xF6\xE2\xE5\xF2\xEE\xE2. ",
                     80),
                 "GBK", "windows-1251", "ru_RU.UTF-8" },
             // GBK reads Russian UTF-8 validly, as Chinese characters from two lead bytes alone.
@@ -233,14 +269,26 @@ namespace {
             // Hebrew reads in windows-1251 as lower-case Cyrillic words, but with letters that
             // are rare in any Cyrillic language ("ъ", "щ") as frequent as the commonest.
             ForeignCase { "Hebrew in a windows-1251 document",
-                testing::Repeated("\xE0\xFA\xEE\xE5\xEC \xE0\xE7\xF8 \xE4\xF6\xE4\xF8\xE9\xE9\xED "
-                                  "\xE4\xE9\xEC\xE3\xE9\xED \xF9\xE9\xE7\xF7\xE5 \xE1\xE2\xE9\xF0\xE4 "
-                                  "\xE5\xEB\xFA\xE1\xE5 \xEE\xEB\xFA\xE1 \xE0\xF8\xE5\xEA \xEC\xF1\xE1\xE0 "
-                                  "\xE5\xEC\xF1\xE1\xFA\xE0. ",
+                testing::Repeated(
+                    "\xE0\xFA\xEE\xE5\xEC \xE0\xE7\xF8 \xE4\xF6\xE4\xF8\xE9\xE9\xED "
+                    "\xE4\xE9\xEC\xE3\xE9\xED \xF9\xE9\xE7\xF7\xE5 \xE1\xE2\xE9\xF0\xE4 "
+                    "\xE5\xEB\xFA\xE1\xE5 \xEE\xEB\xFA\xE1 \xE0\xF8\xE5\xEA \xEC\xF1\xE1\xE0 "
+                    "\xE5\xEC\xF1\xE1\xFA\xE0. ",
                     5),
                 "windows-1251", "windows-1255", "ru_RU.UTF-8" },
-            ForeignCase { "UTF-16 by its mark", "\xFF\xFE" "a\0"s, "GBK", "UTF-16LE" },
-            ForeignCase { "UTF-8 by its mark", "\xEF\xBB\xBF" "plain", "GBK", "UTF-8" }),
+            ForeignCase { "UTF-16 by its mark",
+                "\xFF\xFE"
+                "a\0"s,
+                "GBK", "UTF-16LE" },
+            ForeignCase { "UTF-8 by its mark",
+                "\xEF\xBB\xBF"
+                "plain",
+                "GBK", "UTF-8" },
+            // UTF-8 of many characters proves itself where GBK reads it without a fault.
+            ForeignCase { "a Ukrainian line in UTF-8 in a GBK document",
+                "\xD0\xB0\xD0\xB6\xD0\xB3\xD0\xB4\xD0\xB9\xD0\xB5\xD0\xB7\xD1\x83\xD2\x91"
+                "\xD0\xBC\xD0\xBB\xD0\xBE\xD0\xB1\xD0\xBF",
+                "GBK", "UTF-8" }),
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
     // A file longer than the start that is judged: the start may end inside a character, which
@@ -266,7 +314,7 @@ namespace {
         const testing::ScratchFolder folder;
         const std::string utf8Name = folder.PathOf("utf8.txt");
         testing::WriteFile(utf8Name, "x" + testing::Repeated(kChapter + "\r\n", 2000));
-        CountingJudging utf8("GBK", "zh_CN.GBK");
+        CountingJudging utf8("zh_CN.GBK");
         EXPECT_EQ(ForeignTextOfFile(utf8Name, CodePage::FromName("GBK"), utf8),
             (ForeignText { "UTF-8", false }));
         // Valid UTF-8 is read up to the most judged, the character cut there left out.
@@ -275,21 +323,23 @@ namespace {
 
         const std::string gbkName = folder.PathOf("gbk.txt");
         testing::WriteFile(gbkName, testing::Repeated(kGbkChapter + "\r\n", 2000));
-        CountingJudging gbk("GBK", "zh_CN.GBK");
+        CountingJudging gbk("zh_CN.GBK");
         EXPECT_EQ(ForeignTextOfFile(gbkName, CodePage::FromName("GBK"), gbk), std::nullopt);
         EXPECT_LT(gbk.taken, kJudgedSize / 4);
     }
 
-    // Text that the join's code page reads well at the teller's first look is read no further:
-    // not even a sample's worth.
-    TEST(Foreign, FileThatReadsWellAtAFirstLookIsReadNoFurther)
+    // Text whose start reads well in the join's code page is still read through the sample: a
+    // UTF-8 chapter after a first kilobyte of GBK is judged on all of it. (Its GBK start reads
+    // cleanly; the UTF-8 after it is read with faults.)
+    TEST(Foreign, FileWhoseStartReadsWellIsReadThroughTheSample)
     {
         const testing::ScratchFolder folder;
-        const std::string name = folder.PathOf("gbk.txt");
-        testing::WriteFile(name, testing::Repeated(kGbkChapter + "\r\n", 2000));
-        CountingJudging judging("GBK", "zh_CN.GBK");
-        EXPECT_EQ(ForeignTextOfFile(name, CodePage::FromName("GBK"), judging), std::nullopt);
-        EXPECT_LT(judging.taken, CodePageTelling::kSampleSize);
+        const std::string name = folder.PathOf("mixed.txt");
+        testing::WriteFile(name,
+            testing::Repeated(kGbkChapter + "\r\n", 20) + testing::Repeated(kChapter + "\r\n", 60));
+        CountingJudging judging("zh_CN.GBK");
+        ForeignTextOfFile(name, CodePage::FromName("GBK"), judging);
+        EXPECT_GE(judging.taken, CodePageTelling::kSampleSize);
     }
 
     // Only a mark of UTF-16 or UTF-32 makes a text wide: only converting takes it.
