@@ -34,7 +34,7 @@ block at a time, so the joiner uses the same small amount of memory however
 much it joins, and it has no size limit (the window's limit of 1 GiB for a
 document does not apply here).
 
-Every FILE is checked (it must be a readable regular file, or "-") before anything is
+Every FILE is checked (a readable regular file, or "-") before anything is
 written. Each file's start is read in the join's code page first; a file that
 another code page reads plainly better (valid, plausible text where the join's
 reads invalid bytes or implausible text, with more than a stray byte or two as
