@@ -86,7 +86,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 
 std::string_view HelpText() { return kHelp; }
 
-std::string VersionText() { return std::string("plenmor ") + PLENMOR_VERSION + "\n"; }
+std::string VersionText() { return PLENMOR_VERSION_TEXT; }
 
 // The usage line is the help's first line.
 std::string UsageErrorText(const CommandLineError& error)

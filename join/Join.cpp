@@ -2,14 +2,16 @@
 // out as they go; and the code pages of files told.
 #include "Join.h"
 
+#include "JoinOptions.h"
+
 #include "document/codepages/ByteOrderMark.h"
 #include "document/files/FileHandle.h"
-#include "document/files/FileReading.h"
 #include "document/files/FileWriting.h"
 #include "document/joining/JoinStream.h"
 
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 namespace plenmor {
@@ -46,8 +48,9 @@ namespace {
     {
         for (FileToJoin& file : files) {
             if (file.convertFrom)
-                warn(ConvertedWarning(
-                    file, codePage, join.AddConverted(file.name, *file.convertFrom)));
+                warn(ConvertedWarning(file, codePage,
+                    file.opened ? join.AddConverted(*file.opened, *file.convertFrom)
+                                : join.AddConverted(file.name, *file.convertFrom)));
             else if (file.opened)
                 join.Add(*file.opened);
             else
@@ -77,24 +80,56 @@ void JoinFilesToStandardOutput(
 
 namespace {
 
-    // Gives the telling the file's text a piece at a time, as adding would read it, until telling
-    // needs no more. A UTF-16 or UTF-32 text is told by its byte-order mark alone, which is
-    // returned: its bytes up to the first NUL would tell nothing true.
-    std::optional<ByteOrderMark> TellPieces(const std::string& fileName, CodePageTelling& telling)
+    // Reads as much as `size` bytes, or to the end: a pipe gives what it has at a time.
+    std::size_t ReadPiece(FileStart& file, char* destination, std::size_t size)
     {
-        std::optional<ByteOrderMark> wide;
-        bool first = true;
-        detail::ReadPieces(fileName, CodePageTelling::kReadSize, [&](std::string_view piece) {
-            if (std::exchange(first, false)) {
-                const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(piece);
-                if (mark && mark->IsWide()) {
-                    wide = mark;
-                    return false;
-                }
+        std::size_t got = 0;
+        while (got < size) {
+            const std::size_t count = file.Read(destination + got, size - got);
+            if (count == 0)
+                break;
+            got += count;
+        }
+        return got;
+    }
+
+    // The wide byte-order mark that starts the text, if any: a UTF-16 or UTF-32 text is told by
+    // its mark alone, as its bytes up to the first NUL would tell nothing true.
+    std::optional<ByteOrderMark> WideMarkOf(std::string_view start)
+    {
+        const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(start);
+        return mark && mark->IsWide() ? mark : std::nullopt;
+    }
+
+    // Gives the telling the file's text a piece at a time, as adding would read it, until telling
+    // needs no more; a wide text's mark is returned instead.
+    std::optional<ByteOrderMark> TellPieces(FileStart& file, CodePageTelling& telling)
+    {
+        const std::unique_ptr<char[]> piece(new char[CodePageTelling::kReadSize]);
+        for (bool first = true;; first = false) {
+            const std::size_t count = ReadPiece(file, piece.get(), CodePageTelling::kReadSize);
+            const std::string_view bytes(piece.get(), count);
+            if (first) {
+                if (const std::optional<ByteOrderMark> mark = WideMarkOf(bytes))
+                    return mark;
             }
-            return telling.Take(piece);
-        });
-        return wide;
+            if (count == 0 || !telling.Take(bytes))
+                return std::nullopt;
+        }
+    }
+
+    // Standard input is told from its start, which is kept for the join: the first kJudgedSize
+    // bytes at most, so that the memory stays small.
+    std::optional<ByteOrderMark> TellStart(FileStart& input, CodePageTelling& telling)
+    {
+        input.ReadStart([&telling](std::string_view piece) { return telling.Take(piece); });
+        return WideMarkOf(input.Judged());
+    }
+
+    FileStart OpenToTell(const std::string& fileName)
+    {
+        return fileName == kStandardInputName ? FileStart::StandardInput(fileName)
+                                              : FileStart(fileName);
     }
 
 } // namespace
@@ -102,13 +137,14 @@ namespace {
 ToldGuess TellFile(const std::string& fileName, std::string_view preferredLanguage)
 {
     CodePageTelling telling;
-    if (const std::optional<ByteOrderMark> mark = TellPieces(fileName, telling))
+    FileStart file = OpenToTell(fileName);
+    if (const std::optional<ByteOrderMark> mark = TellPieces(file, telling))
         return { ToldCodePage { ToldCodePage::Kind::Legacy, std::string(mark->Name()) }, {} };
     return telling.Guess(preferredLanguage);
 }
 
-std::optional<CodePage> TellJoinCodePage(
-    const std::vector<std::string>& fileNames, std::string_view preferredLanguage)
+std::optional<CodePage> TellJoinCodePage(const std::vector<std::string>& fileNames,
+    std::string_view preferredLanguage, FileStart* standardInput)
 {
     // The first file whose text tells its code page surely decides; where none does, the first
     // that is not plain ASCII. A UTF-16 or UTF-32 file decides nothing: it is never joined as it
@@ -116,8 +152,14 @@ std::optional<CodePage> TellJoinCodePage(
     std::optional<CodePage> firstTold;
     for (const std::string& fileName : fileNames) {
         CodePageTelling telling;
-        if (TellPieces(fileName, telling))
-            continue;
+        if (fileName == kStandardInputName && standardInput) {
+            if (TellStart(*standardInput, telling))
+                continue;
+        } else {
+            FileStart file = OpenToTell(fileName);
+            if (TellPieces(file, telling))
+                continue;
+        }
         if (const std::optional<ToldCodePage> sure = telling.ToldSurely(preferredLanguage))
             return CodePage::FromName(sure->name);
         const ToldCodePage told = telling.Told(preferredLanguage);

@@ -28,14 +28,16 @@ void JoinFilesToStandardOutput(
 
 // The code page of a file's text, read as adding it would read it, with the runner-up where the
 // text does not settle between them (CodePageTelling::Guess); fails with "Cannot open file %s"
-// where adding would. `preferredLanguage` breaks near ties (a locale name).
+// where adding would. `preferredLanguage` breaks near ties (a locale name). "-" is standard input,
+// read to its end.
 ToldGuess TellFile(const std::string& fileName, std::string_view preferredLanguage);
 
 // The code page told by the first of the files whose text tells it surely (not a stray byte or a
 // short title: CodePageTelling::ToldSurely); where none does, the one told by the first that is
 // not plain ASCII; none when every one is. Reads no file after the first told surely. Throws
-// TextError as TellFile does.
-std::optional<CodePage> TellJoinCodePage(
-    const std::vector<std::string>& fileNames, std::string_view preferredLanguage);
+// TextError as TellFile does. The file named "-" is `standardInput`, told from its start, which it
+// keeps for the join; without one, "-" is read as TellFile reads it.
+std::optional<CodePage> TellJoinCodePage(const std::vector<std::string>& fileNames,
+    std::string_view preferredLanguage, FileStart* standardInput = nullptr);
 
 } // namespace plenmor

@@ -1,6 +1,8 @@
 // The checks before a join writes anything.
 #include "JoinChecks.h"
 
+#include "JoinOptions.h"
+
 #include "document/codepages/CodePageConverter.h"
 #include "document/codepages/CodePageTeller.h"
 #include "document/joining/FileStart.h"
@@ -71,22 +73,36 @@ namespace {
         return std::nullopt;
     }
 
+    // Standard input's start judged as a file's: what was read of it before (to tell the join's
+    // code page) is judged first, and no more is read than the judging needs.
+    std::unique_ptr<FileStart> JudgedStandardInput(
+        std::unique_ptr<FileStart> input, const std::string& name, TextJudging& judging)
+    {
+        if (!input)
+            input = std::make_unique<FileStart>(FileStart::StandardInput(name));
+        input->ReadStart([&judging](std::string_view piece) { return judging.Take(piece); });
+        return input;
+    }
+
 } // namespace
 
 std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
     const CodePage& codePage, bool convert, std::string_view preferredLanguage,
-    const WarningSink& warn)
+    const WarningSink& warn, std::unique_ptr<FileStart> standardInput)
 {
     std::vector<FileToJoin> files;
     const std::size_t mostKeptOpen = MostKeptOpen();
     for (const std::string& fileName : fileNames) {
         TellerJudging judging(preferredLanguage);
-        auto start = std::make_unique<FileStart>(fileName, judging);
+        const bool isStandardInput = fileName == kStandardInputName;
+        auto start = isStandardInput
+            ? JudgedStandardInput(std::move(standardInput), fileName, judging)
+            : std::make_unique<FileStart>(fileName, judging);
         std::optional<std::string> from = ConversionOf(*start, codePage, convert, judging, warn);
         if (from)
             CheckConversion(fileName, *from, codePage);
         start->LetGoOfStart();
-        const bool keep = !from && files.size() < mostKeptOpen;
+        const bool keep = isStandardInput || (!from && files.size() < mostKeptOpen);
         files.push_back({ fileName, std::move(from), keep ? std::move(start) : nullptr });
     }
     return files;

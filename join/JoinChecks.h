@@ -29,7 +29,7 @@ struct FileToJoin {
     std::optional<std::string> convertFrom;
     // The file as the checks opened it, with the start they read, for the join to read on from
     // there; none where the join opens it anew (a file converted, or one past the most the
-    // checks keep open).
+    // checks keep open). Standard input is always kept, converted or not.
     std::unique_ptr<FileStart> opened;
 };
 
@@ -43,8 +43,10 @@ using WarningSink = std::function<void(std::string_view warning)>;
 // finds on its start (CodePageTelling::ReadsBetterThan, `preferredLanguage` breaking near ties),
 // is converted with `convert`; otherwise a warning names it, and it is joined as it is. With
 // `convert`, a conversion ICU cannot make is refused (JoinRefusal) before anything is written.
+// The file named "-" is `standardInput` (opened here when none is given), checked on the start
+// read of it so far and as much more as the checks need, and always kept for the join.
 std::vector<FileToJoin> CheckFilesToJoin(const std::vector<std::string>& fileNames,
     const CodePage& codePage, bool convert, std::string_view preferredLanguage,
-    const WarningSink& warn);
+    const WarningSink& warn, std::unique_ptr<FileStart> standardInput = nullptr);
 
 } // namespace plenmor

@@ -1,6 +1,7 @@
 // Reading plenmor-join's command line, and its help text.
 #include "JoinOptions.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace plenmor {
@@ -10,6 +11,7 @@ namespace {
     constexpr std::string_view kHelp
         = R"(Usage: plenmor-join [--code-page NAME] [--convert] [-o OUTPUT] FILE...
   or:  plenmor-join --detect FILE...
+  or:  plenmor-join --help | --version
 
 Joins text files exactly as the window's add command does, one after the other, and
 writes the result to OUTPUT, or to standard output when -o is not given.
@@ -32,7 +34,7 @@ block at a time, so the joiner uses the same small amount of memory however
 much it joins, and it has no size limit (the window's limit of 1 GiB for a
 document does not apply here).
 
-Every FILE is checked (it must be a readable regular file) before anything is
+Every FILE is checked (a readable regular file, or "-") before anything is
 written. Each file's start is read in the join's code page first; a file that
 another code page reads plainly better (valid, plausible text where the join's
 reads invalid bytes or implausible text, with more than a stray byte or two as
@@ -87,9 +89,15 @@ Options:
   -o, --output OUTPUT
                      write to this file instead of standard output
   -h, --help         print this help and exit
+      --version      print the version and exit
   --                 end of options: every later argument is a FILE
 
-A FILE named "-" is a file of that name; standard input is never read.
+A FILE named "-" is standard input, which may be named once: it is read as it
+arrives, a block at a time, in the same small memory as a file, and judged
+and joined in its place as a file of its bytes would be (its start is kept
+for that while it is checked). --code-page auto tells it from its first 64 KiB;
+--detect tells it whole and names it "-". A terminal is read until Ctrl+D.
+Name a file called "-" as "./-".
 
 Exit status:
   0  the files were joined and written (or, with --detect, told)
@@ -153,14 +161,20 @@ Exit status:
         return argument.size() > 1 && argument.front() == '-';
     }
 
-    // Reads one option; false when it asked for help.
+    // Reads one option; false when it asked for help or the version, which end the reading.
     bool ReadOption(std::string_view argument, ArgumentReader& reader, JoinOptions& options)
     {
         constexpr std::string_view codePagePrefix = "--code-page=";
         constexpr std::string_view outputPrefix = "--output=";
 
-        if (argument == "--help" || argument == "-h")
+        if (argument == "--help" || argument == "-h") {
+            options.showHelp = true;
             return false;
+        }
+        if (argument == "--version") {
+            options.showVersion = true;
+            return false;
+        }
         if (argument == "--convert")
             options.convert = true;
         else if (argument == "--detect")
@@ -190,11 +204,12 @@ JoinOptions ParseJoinOptions(const std::vector<std::string_view>& arguments)
     while (!reader.AtEnd()) {
         const std::string_view argument = reader.Next();
         if (optionsEnded || !IsOption(argument)) {
+            if (argument == kStandardInputName && NamesStandardInput(options.fileNames))
+                throw UsageError("standard input ('-') named more than once");
             options.fileNames.emplace_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (!ReadOption(argument, reader, options)) {
-            options.showHelp = true;
             return options;
         }
     }
@@ -208,5 +223,10 @@ JoinOptions ParseJoinOptions(const std::vector<std::string_view>& arguments)
 }
 
 std::string_view HelpText() { return kHelp; }
+
+bool NamesStandardInput(const std::vector<std::string>& fileNames)
+{
+    return std::find(fileNames.begin(), fileNames.end(), kStandardInputName) != fileNames.end();
+}
 
 } // namespace plenmor

@@ -4,11 +4,14 @@
 #include "JoinChecks.h"
 #include "JoinOptions.h"
 
+#include "Version.h"
+
 #include "document/base/TextError.h"
 #include "document/codepages/CodePageTeller.h"
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -83,13 +86,19 @@ int Detect(const plenmor::JoinOptions& options, const plenmor::CodePage& localeC
 void Run(const plenmor::JoinOptions& options, plenmor::CodePage codePage)
 {
     const std::string language = LocaleLanguage();
+    // Standard input is read once: what telling the code page reads of it is kept for the checks
+    // and the join.
+    std::unique_ptr<plenmor::FileStart> standardInput;
+    if (plenmor::NamesStandardInput(options.fileNames))
+        standardInput = std::make_unique<plenmor::FileStart>(
+            plenmor::FileStart::StandardInput(std::string(plenmor::kStandardInputName)));
     if (options.codePageAuto) {
         if (std::optional<plenmor::CodePage> told
-            = plenmor::TellJoinCodePage(options.fileNames, language))
+            = plenmor::TellJoinCodePage(options.fileNames, language, standardInput.get()))
             codePage = *told;
     }
-    std::vector<plenmor::FileToJoin> files
-        = plenmor::CheckFilesToJoin(options.fileNames, codePage, options.convert, language, Warn);
+    std::vector<plenmor::FileToJoin> files = plenmor::CheckFilesToJoin(
+        options.fileNames, codePage, options.convert, language, Warn, std::move(standardInput));
     if (options.outputName)
         plenmor::JoinFilesToFile(std::move(files), codePage, *options.outputName, Warn);
     else
@@ -110,6 +119,10 @@ int main(int argc, char** argv)
     }
     if (options.showHelp) {
         PrintTo(stdout, plenmor::HelpText());
+        return 0;
+    }
+    if (options.showVersion) {
+        PrintTo(stdout, PLENMOR_VERSION_TEXT);
         return 0;
     }
 

@@ -34,6 +34,14 @@ FileHandle OpenForLoading(const std::string& fileName)
     return file;
 }
 
+FileHandle OpenStandardInput(const std::string& name)
+{
+    FileHandle input(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (!input.IsOpen())
+        throw TextError::CannotOpenFile(name);
+    return input;
+}
+
 std::size_t FileSize(const FileHandle& file)
 {
     struct stat status { };

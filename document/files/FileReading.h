@@ -14,6 +14,11 @@ namespace plenmor::detail {
 // Fails with "Cannot open file %s" for a name that is not a readable regular file.
 FileHandle OpenForLoading(const std::string& fileName);
 
+// Standard input, for reading as it arrives: a descriptor of its own, so that closing it leaves
+// the program's standard input open. Fails with "Cannot open file %s", naming it `name`, when the
+// program has none.
+FileHandle OpenStandardInput(const std::string& name);
+
 // The file's size when asked; 0 when it cannot be told.
 std::size_t FileSize(const FileHandle& file);
 

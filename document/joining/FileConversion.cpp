@@ -20,10 +20,9 @@ namespace plenmor {
 
 namespace detail {
 
-    ConvertingReader::ConvertingReader(const FileHandle& file, const std::string& fileName,
-        std::string_view sourceCodePage, std::string_view targetCodePage, std::size_t readSize)
+    ConvertingReader::ConvertingReader(FileStart& file, std::string_view sourceCodePage,
+        std::string_view targetCodePage, std::size_t readSize)
         : file(file)
-        , fileName(fileName)
         , converter(sourceCodePage, targetCodePage)
         , cutAtNul(!converter.WideSource())
         , wideUnit(converter.WideSource() ? converter.SourceUnitSize() : 0)
@@ -31,7 +30,6 @@ namespace detail {
         // A whole number of a wide source's code units, so that blocks end between them.
         , readSize(std::max(readSize, kLongestByteOrderMark) / 4 * 4)
         , input(new char[this->readSize])
-        , remaining(FileSize(file))
     {
     }
 
@@ -42,13 +40,11 @@ namespace detail {
         begin = 0;
         end = 0;
         const std::size_t wanted = started ? 1 : kLongestByteOrderMark;
-        while ((end < wanted || (wideUnit > 0 && end % wideUnit != 0)) && remaining > 0) {
-            const std::size_t got
-                = ReadSome(file, input.get() + end, std::min(readSize - end, remaining), fileName);
+        while (end < wanted || (wideUnit > 0 && end % wideUnit != 0)) {
+            const std::size_t got = file.Read(input.get() + end, readSize - end);
             if (got == 0)
                 break;
             end += got;
-            remaining -= got;
         }
         if (end == 0)
             sourceEnded = true;
@@ -198,8 +194,8 @@ ConvertedText ConvertTextFile(const std::string& fileName, std::string_view sour
     std::string_view targetCodePage, std::size_t capacity)
 {
     return detail::ReportingOutOfMemory([&] {
-        const detail::FileHandle file = detail::OpenForLoading(fileName);
-        detail::ConvertingReader reader(file, fileName, sourceCodePage, targetCodePage, kReadSize);
+        FileStart file(fileName);
+        detail::ConvertingReader reader(file, sourceCodePage, targetCodePage, kReadSize);
         std::string text = ConvertedTextOf(reader, capacity);
         const std::size_t characters = CharacterCount(text, targetCodePage);
         return ConvertedText { std::move(text), reader.Counts(), characters };

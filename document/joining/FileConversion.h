@@ -16,6 +16,8 @@
 
 namespace plenmor {
 
+class FileStart;
+
 // The text of a file in the source code page, up to its first NUL byte, converted to the target
 // code page; its line breaks are left to the add rule. A byte-order mark of the source's form at
 // the start is dropped (the target has no use for it). A UTF-16 or UTF-32 source is read whole,
@@ -24,9 +26,10 @@ namespace detail {
 
     class ConvertingReader {
     public:
-        // Throws std::invalid_argument when ICU cannot convert between the code pages.
-        ConvertingReader(const FileHandle& file, const std::string& fileName,
-            std::string_view sourceCodePage, std::string_view targetCodePage, std::size_t readSize);
+        // Reads `file` from where it stands (its start, for a file just opened). Throws
+        // std::invalid_argument when ICU cannot convert between the code pages.
+        ConvertingReader(FileStart& file, std::string_view sourceCodePage,
+            std::string_view targetCodePage, std::size_t readSize);
 
         // Fills up to `size` bytes with the next converted bytes; 0 at the text's end. Fails with
         // "Cannot open file %s" when reading fails.
@@ -39,8 +42,7 @@ namespace detail {
         void CutAtNul();
         std::size_t ConvertInto(char* destination, std::size_t size);
 
-        const FileHandle& file;
-        const std::string& fileName;
+        FileStart& file;
         CodePageConverter converter;
         bool cutAtNul; // false for a UTF-16 or UTF-32 source
         // The size of a UTF-16 or UTF-32 source's code units, whose NUL character ends its text;
@@ -55,7 +57,6 @@ namespace detail {
         std::unique_ptr<char[]> input;
         std::size_t begin = 0; // invariant: begin <= end <= readSize; input[begin, end) unread
         std::size_t end = 0;
-        std::size_t remaining; // what the file may still give: no more than its size at the start
         bool started = false;
         bool sourceEnded = false;
         bool finished = false;

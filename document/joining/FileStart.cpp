@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace plenmor {
 
@@ -19,6 +21,12 @@ namespace {
     constexpr std::size_t kFirstJudgedPiece = 4 * 1024;
     constexpr std::size_t kJudgedPiece = 8 * 1024;
 
+    // Where the piece of the start read from `before` on ends.
+    std::size_t PieceEnd(std::size_t before, std::size_t most) noexcept
+    {
+        return std::min(before + (before == 0 ? kFirstJudgedPiece : kJudgedPiece), most);
+    }
+
 } // namespace
 
 FileStart::FileStart(const std::string& fileName)
@@ -28,16 +36,41 @@ FileStart::FileStart(const std::string& fileName)
 {
 }
 
+FileStart::FileStart(std::string fileName, detail::FileHandle file, std::size_t size, bool stream)
+    : fileName(std::move(fileName))
+    , file(std::move(file))
+    , size(size)
+    , stream(stream)
+{
+}
+
+FileStart FileStart::StandardInput(const std::string& name)
+{
+    return FileStart(
+        name, detail::OpenStandardInput(name), std::numeric_limits<std::size_t>::max(), true);
+}
+
 FileStart::FileStart(const std::string& fileName, TextJudging& judging)
     : FileStart(fileName)
 {
+    ReadStart([&judging](std::string_view piece) { return judging.Take(piece); });
+}
+
+// The start is read, and taken, in the same pieces from a file and from standard input, and
+// again for a second judging, so that the same bytes are judged alike wherever they come from.
+void FileStart::ReadStart(const std::function<bool(std::string_view piece)>& take)
+{
     const std::size_t most = std::min(kJudgedSize, size);
     bool more = true;
-    while (bytes.size() < most && (more || bytes.size() < kLongestByteOrderMark)) {
+    for (std::size_t given = 0; more && given < judged;) {
+        const std::size_t pieceEnd = std::min(PieceEnd(given, most), judged);
+        more = take(std::string_view(bytes).substr(given, pieceEnd - given));
+        given = pieceEnd;
+    }
+    while (bytes.size() < most && !ended && (more || bytes.size() < kLongestByteOrderMark)) {
         const std::size_t before = bytes.size();
-        bytes.resize(std::min(before + (before == 0 ? kFirstJudgedPiece : kJudgedPiece), most));
-        const std::size_t got = detail::ReadSomeAt(
-            file, bytes.data() + before, bytes.size() - before, before, fileName);
+        bytes.resize(PieceEnd(before, most));
+        const std::size_t got = ReadWhole(bytes.data() + before, bytes.size() - before, before);
         bytes.resize(before + got);
         if (got == 0)
             break;
@@ -47,12 +80,40 @@ FileStart::FileStart(const std::string& fileName, TextJudging& judging)
         if (bytes.size() == kJudgedSize)
             judged -= IncompleteUtf8Tail(bytes);
         const std::size_t pieceEnd = std::max(judged, before);
-        more = judging.Take(std::string_view(bytes).substr(before, pieceEnd - before));
+        more = take(std::string_view(bytes).substr(before, pieceEnd - before));
     }
+}
+
+std::size_t FileStart::ReadAt(char* destination, std::size_t wanted, std::size_t offset)
+{
+    if (!stream)
+        return detail::ReadSomeAt(file, destination, wanted, offset, fileName);
+    if (ended)
+        return 0;
+    const std::size_t got = detail::ReadSome(file, destination, wanted, fileName);
+    ended = got == 0;
+    return got;
+}
+
+// A pipe or a terminal gives what it has; the start's pieces wait for whole ones.
+std::size_t FileStart::ReadWhole(char* destination, std::size_t wanted, std::size_t offset)
+{
+    if (!stream)
+        return ReadAt(destination, wanted, offset);
+    std::size_t got = 0;
+    while (got < wanted) {
+        const std::size_t count = ReadAt(destination + got, wanted - got, offset + got);
+        if (count == 0)
+            break;
+        got += count;
+    }
+    return got;
 }
 
 void FileStart::LetGoOfStart() noexcept
 {
+    if (stream)
+        return;
     std::string().swap(bytes);
     judged = 0;
 }
@@ -73,8 +134,7 @@ std::size_t FileStart::Read(char* destination, std::size_t wanted)
     }
     if (position >= size || wanted == 0)
         return 0;
-    const std::size_t got = detail::ReadSomeAt(
-        file, destination, std::min(wanted, size - position), position, fileName);
+    const std::size_t got = ReadAt(destination, std::min(wanted, size - position), position);
     position += got;
     return got;
 }

@@ -7,6 +7,7 @@
 #include "document/files/FileHandle.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,17 @@ public:
     // Opens the file and reads nothing yet.
     explicit FileStart(const std::string& fileName);
 
+    // Standard input, named `name`: read as it arrives, once, from where it stands. Its start,
+    // once read, is kept (it cannot be read again), and it has no size to stop at: it ends where
+    // a read gives nothing (a closed pipe, Ctrl+D on a terminal). Fails with "Cannot open file
+    // %s" when the program has no standard input.
+    static FileStart StandardInput(const std::string& name);
+
+    // Reads of the start no more than `take` needs, as the constructor does for a judging, to
+    // judge it again against another code page: what was read already is taken first, then the
+    // pieces read after it.
+    void ReadStart(const std::function<bool(std::string_view piece)>& take);
+
     FileStart(FileStart&&) noexcept = default;
     FileStart& operator=(FileStart&&) noexcept = default;
 
@@ -35,7 +47,7 @@ public:
     std::string_view Judged() const noexcept { return std::string_view(bytes).substr(0, judged); }
 
     // Lets go of the bytes read, to hold no memory while the file waits to be joined: Read
-    // reads them from the file again.
+    // reads them from the file again. Standard input keeps them, as it cannot read them again.
     void LetGoOfStart() noexcept;
 
     // Fills up to `size` bytes at `destination` with the file's next bytes, from its start: first
@@ -44,9 +56,20 @@ public:
     std::size_t Read(char* destination, std::size_t size);
 
 private:
+    FileStart(std::string fileName, detail::FileHandle file, std::size_t size, bool stream);
+
+    // Reads the bytes at `offset` of the file: at that place of a file, as they come of a stream
+    // (whose reads always go on from `bytes`' end or from `position`). Remembers the end of a
+    // stream, which is never read again once it gave nothing.
+    std::size_t ReadAt(char* destination, std::size_t size, std::size_t offset);
+    // Reads as ReadAt does until `size` bytes are read or the file ends.
+    std::size_t ReadWhole(char* destination, std::size_t size, std::size_t offset);
+
     std::string fileName;
     detail::FileHandle file;
     std::size_t size; // the file's size when it was opened: no more of it is read
+    bool stream = false; // standard input: read in order, its start kept
+    bool ended = false; // a stream gave nothing: it is at its end
     std::string bytes; // read from the file's start, unless let go of
     std::size_t judged = 0; // invariant: judged <= bytes.size()
     std::size_t position = 0; // of the next byte Read gives; invariant: position <= size

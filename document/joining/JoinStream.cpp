@@ -99,9 +99,13 @@ void JoinStream::Add(FileStart& file)
 ConversionCounts JoinStream::AddConverted(
     const std::string& fileName, std::string_view sourceCodePage)
 {
-    const detail::FileHandle file = detail::OpenForLoading(fileName);
-    detail::ConvertingReader reader(
-        file, fileName, sourceCodePage, codePageName, normalizer.ReadSize());
+    FileStart file(fileName);
+    return AddConverted(file, sourceCodePage);
+}
+
+ConversionCounts JoinStream::AddConverted(FileStart& file, std::string_view sourceCodePage)
+{
+    detail::ConvertingReader reader(file, sourceCodePage, codePageName, normalizer.ReadSize());
     AddText([&](const StreamingNormalizer::PieceReceiver& receive) {
         normalizer.Normalize(
             [&](char* destination, std::size_t size) { return reader.Read(destination, size); },

@@ -44,6 +44,8 @@ public:
     // Throws std::invalid_argument when ICU cannot convert between the code pages, before
     // anything is written.
     ConversionCounts AddConverted(const std::string& fileName, std::string_view sourceCodePage);
+    // The same for a file opened before, from its start, whatever of it was read already.
+    ConversionCounts AddConverted(FileStart& file, std::string_view sourceCodePage);
 
 private:
     enum class Form { Load, LinesFollowedByBreaks, LinesPrecededByBreaks };

@@ -14,8 +14,8 @@
 #include "FuzzInput.h"
 #include "TestSupport.h"
 #include "document/codepages/CodePageConverter.h"
-#include "document/files/FileReading.h"
 #include "document/joining/FileConversion.h"
+#include "document/joining/FileStart.h"
 
 #include <algorithm>
 #include <array>
@@ -86,8 +86,8 @@ Converted ConvertInPieces(std::string_view text, std::string_view source, std::s
 Converted ReadConverted(const std::string& fileName, std::string_view source,
     std::string_view target, std::size_t readSize, plenmor::fuzz::PieceSizes& sizes)
 {
-    const plenmor::detail::FileHandle file = plenmor::detail::OpenForLoading(fileName);
-    plenmor::detail::ConvertingReader reader(file, fileName, source, target, readSize);
+    plenmor::FileStart file(fileName);
+    plenmor::detail::ConvertingReader reader(file, source, target, readSize);
     Converted converted;
     std::array<char, 200> destination;
     while (const std::size_t got = reader.Read(destination.data(), sizes.Next(destination.size())))

@@ -1,13 +1,14 @@
 // Runs the built plenmor-join on small files written into a temporary folder and checks its
 // output bytes, messages, exit status, and that a failure leaves the output file as it was.
+#include "Version.h"
 #include "document/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,17 +112,27 @@ protected:
     std::string Read(const std::string& name) const { return ReadFile(folder / name); }
 
     // Runs plenmor-join in the folder. Standard output goes to `standardOutputPath` when given,
-    // else it is captured.
+    // else it is captured. Standard input is /dev/null, or a pipe that `standardInput` is
+    // written into while the program runs.
     RunResult Run(std::vector<std::string> arguments, const std::string& locale = "C",
-        const std::optional<std::string>& standardOutputPath = std::nullopt) const
+        const std::optional<std::string>& standardOutputPath = std::nullopt,
+        const std::optional<std::string>& standardInput = std::nullopt) const
     {
         const std::string outputCapture = (root / "stdout").string();
         const std::string errorCapture = (root / "stderr").string();
         const std::string& outputTarget = standardOutputPath.value_or(outputCapture);
 
+        int pipeEnds[2] = { -1, -1 };
+        if (standardInput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "cannot make a pipe";
+            return {};
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (standardInput)
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(
             &actions, STDOUT_FILENO, outputTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(
@@ -138,11 +149,34 @@ protected:
         const int spawnError = ::posix_spawn(
             &child, PLENMOR_JOIN_PROGRAM, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        std::thread writer;
+        if (standardInput) {
+            ::close(pipeEnds[0]);
+            // A program that stops reading makes the writes fail: SIGPIPE is blocked in this
+            // thread alone, and lost with it.
+            writer = std::thread([&bytes = *standardInput, end = pipeEnds[1]] {
+                sigset_t pipeSignal;
+                sigemptyset(&pipeSignal);
+                sigaddset(&pipeSignal, SIGPIPE);
+                ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+                for (std::size_t done = 0; done < bytes.size();) {
+                    const ssize_t wrote = ::write(end, bytes.data() + done, bytes.size() - done);
+                    if (wrote <= 0)
+                        break;
+                    done += static_cast<std::size_t>(wrote);
+                }
+                ::close(end);
+            });
+        }
         if (spawnError != 0) {
+            if (writer.joinable())
+                writer.join();
             ADD_FAILURE() << "cannot start " << PLENMOR_JOIN_PROGRAM << ": error " << spawnError;
             return result;
         }
         const int status = WaitFor(child);
+        if (writer.joinable())
+            writer.join();
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (!standardOutputPath)
             result.standardOutput = ReadFile(outputCapture);
@@ -253,7 +287,7 @@ std::string OtherCodePageWarning(
 }
 
 const CommandCase kCommandCases[] = {
-    { "DashIsAFileName", { { "-", "dash\n" } }, { "-" }, "C", "dash\r\n" },
+    { "DotSlashDashNamesAFileCalledDash", { { "-", "dash\n" } }, { "./-" }, "C", "dash\r\n" },
     { "DoubleDashEndsTheOptions", { { "-o", "oh\n" }, { "--help", "hm" } },
         { "--", "-o", "--help" }, "C", "oh\r\nhm\r\n" },
     { "CodePageWithEqualsSign", { { "a", "\xA0\n" } }, { "--code-page=gbk", "a" }, "C", "\xA0\n" },
@@ -493,6 +527,10 @@ const CommandCase kAutoCases[] = {
     // A stray byte tells no code page surely: the first file that does decides.
     { "AutoSkipsAThinFirstFile", { { "a", "\xA0\n" }, { "b", kGbkLine + "\n" } },
         { "--code-page", "auto", "a", "b" }, "C", "\xA0\n\r\n" + kGbkLine },
+    // Where no file tells surely, the first that is not plain ASCII decides, not the last: GBK
+    // joins "\xA0\n" as one character, a single-byte code page as a line.
+    { "AutoTakesTheFirstThinFileNotTheLast", { { "a", "\xD6\xD0\n" }, { "b", "\xA0\n" } },
+        { "--code-page", "auto", "a", "b" }, "C", "\xD6\xD0\r\n\xA0\n\r\n" },
     { "AutoWithAsciiAlone", { { "a", "ascii\n" }, { "b", "more\r" } },
         { "--code-page", "auto", "a", "b" }, "C", "ascii\r\nmore\r\n" },
 };
@@ -552,8 +590,8 @@ const FailureCase kFailureCases[] = {
         "plenmor-join: Cannot open file fifo.\n" },
     { "NameEndingInFullStopGetsNoOther", { "-o", "old.txt", "missing." }, 1,
         "plenmor-join: Cannot open file missing.\n" },
-    { "NameEndingBelowFullStopGetsNone", { "-o", "old.txt", "-" }, 1,
-        "plenmor-join: Cannot open file -\n" },
+    { "NameEndingBelowFullStopGetsNone", { "-o", "old.txt", "./-" }, 1,
+        "plenmor-join: Cannot open file ./-\n" },
     { "DoubleByteCharacterEndingInDotGetsAFullStop",
         { "-o", "old.txt", "--code-page", "GBK", "x\xB0." }, 1,
         "plenmor-join: Cannot open file x\xB0..\n" },
@@ -598,6 +636,8 @@ const FailureCase kFailureCases[] = {
     { "DetectWithAuto", { "--detect", "--code-page", "auto", "good.txt" }, 2,
         "plenmor-join: option '--code-page' cannot be used with '--detect'" + kTryHelp },
     { "DetectWithoutFiles", { "--detect" }, 2, "plenmor-join: no file to tell" + kTryHelp },
+    { "StandardInputTwice", { "-o", "old.txt", "-", "good.txt", "--", "-" }, 2,
+        "plenmor-join: standard input ('-') named more than once" + kTryHelp },
     { "AutoWithAMissingFile", { "-o", "old.txt", "--code-page", "auto", "good.txt", "missing.txt" },
         1, "plenmor-join: Cannot open file missing.txt.\n" },
 };
@@ -826,6 +866,17 @@ const MixedCase kMixedCases[] = {
         WithCrLf(kSimplifiedGbk + kSimplifiedGbk + "??\n"),
         Converted(
             "emoji.txt", "UTF-8", "GBK", "; 2 characters that GBK cannot hold became \"?\"") },
+    // Both counts, when a text has characters the join cannot hold and sequences that are no
+    // character: an emoji and a lone surrogate.
+    { "UnheldAndInvalidBothCounted", "GBK",
+        { { "both.txt",
+            kUtf16LeMark
+                + "a\0\x3D\xD8\x00\xDE\x00\xD8"
+                  "b\0\n\0"s } },
+        "", Refused("both.txt", "UTF-16LE"), "a??b\r\n",
+        Converted("both.txt", "UTF-16LE", "GBK",
+            "; 1 character that GBK cannot hold became \"?\"; 1 byte sequence not valid in "
+            "UTF-16LE became \"?\"") },
     // A NUL character ends a UTF-16 text: what follows is neither joined nor counted, and the
     // warning says so.
     { "Utf16CutAtNul", "windows-1252",
@@ -872,6 +923,124 @@ TEST_F(JoinFixture, ConversionTheConverterLacksIsRefusedBeforeWriting)
         "plenmor-join: cannot convert utf16.txt from UTF-16LE to ISO-8859-12: cannot convert to "
         "ISO-8859-12.\n");
     EXPECT_EQ(Read("old.txt"), "old\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard input, named "-": judged and joined in its place as a file of its bytes would be.
+
+struct StandardInputCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    std::vector<std::string> arguments; // one of them "-"
+    std::string input;
+    std::string expected; // the exit status is 1 when empty
+    std::string messages = {}; // on standard error
+};
+
+void PrintTo(const StandardInputCase& inputCase, std::ostream* stream)
+{
+    *stream << inputCase.name;
+}
+
+class StandardInput : public JoinFixture, public ::testing::WithParamInterface<StandardInputCase> {
+protected:
+    void SetUp() override
+    {
+        JoinFixture::SetUp();
+        for (const auto& [name, bytes] : GetParam().files)
+            Write(name, bytes);
+    }
+};
+
+// Through standard output and -o, and the same bytes as with a file named in its place.
+TEST_P(StandardInput, JoinsInItsPlaceAsAFileWould)
+{
+    const StandardInputCase& inputCase = GetParam();
+    const int exitCode = inputCase.expected.empty() ? 1 : 0;
+    const RunResult piped = Run(inputCase.arguments, "C", std::nullopt, inputCase.input);
+    EXPECT_EQ(piped.exitCode, exitCode);
+    EXPECT_EQ(piped.standardError, inputCase.messages);
+    EXPECT_TRUE(plenmor::testing::SameBytes(piped.standardOutput, inputCase.expected));
+
+    Write("old.txt", "old\r\n");
+    std::vector<std::string> toFile { "-o", "old.txt" };
+    toFile.insert(toFile.end(), inputCase.arguments.begin(), inputCase.arguments.end());
+    const RunResult written = Run(toFile, "C", std::nullopt, inputCase.input);
+    EXPECT_EQ(written.exitCode, exitCode);
+    EXPECT_EQ(written.standardOutput, "");
+    EXPECT_TRUE(plenmor::testing::SameBytes(
+        Read("old.txt"), exitCode == 0 ? inputCase.expected : "old\r\n"));
+
+    Write("input.txt", inputCase.input);
+    std::vector<std::string> named = inputCase.arguments;
+    std::replace(named.begin(), named.end(), std::string("-"), std::string("input.txt"));
+    const RunResult fromFile = Run(named);
+    EXPECT_EQ(fromFile.exitCode, exitCode);
+    EXPECT_TRUE(plenmor::testing::SameBytes(fromFile.standardOutput, piped.standardOutput));
+}
+
+const StandardInputCase kStandardInputCases[] = {
+    { "BetweenFiles", { { "x.txt", "x\n" }, { "y.txt", "y" } }, { "x.txt", "-", "y.txt" }, "a\nb",
+        "x\r\na\r\nb\r\ny\r\n" },
+    { "FirstAndAfterADoubleDash", { { "b.txt", "b\n" } }, { "--", "-", "b.txt" }, "a", "a\r\nb" },
+    { "EmptyAddsNothing", { { "a.txt", "a" } }, { "a.txt", "-" }, "", "a" },
+    // Far past the start the checks read and keep, in the pieces a pipe gives.
+    { "LargeStreamsOn", { { "a.txt", "a\n" } }, { "a.txt", "-" }, Repeated("line\n", 60000),
+        "a\r\n" + Repeated("line\r\n", 60000) },
+    { "ForeignTextWarned", {}, { "--code-page", "UTF-8", "-" }, kSimplifiedGbk,
+        WithCrLf(kSimplifiedGbk), OtherCodePageWarning("-", "GBK", "UTF-8") },
+    { "ForeignTextConverted", {}, { "--code-page", "UTF-8", "--convert", "-" }, kSimplifiedGbk,
+        WithCrLf(kSimplifiedUtf8), Converted("-", "GBK", "UTF-8") },
+    { "Utf16Refused", { { "gbk.txt", kSimplifiedGbk } }, { "--code-page", "GBK", "gbk.txt", "-" },
+        kUtf16LeMark + kSimplifiedUtf16Le, "", Refused("-", "UTF-16LE") },
+    { "Utf16Converted", {}, { "--code-page", "GBK", "--convert", "-" },
+        kUtf16LeMark + kSimplifiedUtf16Le, WithCrLf(kSimplifiedGbk),
+        Converted("-", "UTF-16LE", "GBK") },
+    // Told from its start, which the checks then judge again and the join joins.
+    { "AutoTellsIt", { { "a.txt", "ascii\n" }, { "c.txt", "\xA0\n" } },
+        { "--code-page", "auto", "a.txt", "-", "c.txt" }, kGbkLine + "\n",
+        "ascii\r\n" + kGbkLine + "\r\n\xA0\n\r\n" },
+    { "AutoWithForeignTextAfterIt", { { "utf8.txt", kSimplifiedUtf8 } },
+        { "--code-page", "auto", "-", "utf8.txt" }, kSimplifiedGbk,
+        WithCrLf(kSimplifiedGbk + kSimplifiedUtf8),
+        OtherCodePageWarning("utf8.txt", "UTF-8", "GBK") },
+};
+
+INSTANTIATE_TEST_SUITE_P(Join, StandardInput, ::testing::ValuesIn(kStandardInputCases),
+    [](const ::testing::TestParamInfo<StandardInputCase>& info) { return info.param.name; });
+
+TEST_F(JoinFixture, DetectTellsStandardInputAsDash)
+{
+    Write("gbk.txt", kGbkLine);
+    const RunResult gbk = Run({ "--detect", "gbk.txt", "-" }, "C", std::nullopt, kUtf8Line);
+    EXPECT_EQ(gbk.exitCode, 0);
+    EXPECT_EQ(gbk.standardOutput, "gbk.txt: GBK\n-: UTF-8\n");
+    const RunResult wide
+        = Run({ "--detect", "-" }, "C", std::nullopt, kUtf16LeMark + kSimplifiedUtf16Le);
+    EXPECT_EQ(wide.standardOutput, "-: UTF-16LE\n");
+}
+
+// Standard input that cannot be read (a folder) fails as a file does: before anything is
+// written, the output file as it was.
+TEST_F(JoinFixture, StandardInputThatCannotBeReadFailsAsAFile)
+{
+    Write("old.txt", "old\r\n");
+    Write("good.txt", "good\n");
+    const std::string command = "cd '" + folder.string() + "' && " + PLENMOR_JOIN_PROGRAM
+        + " -o old.txt good.txt - < . 2> error.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Read("error.txt"), "plenmor-join: Cannot open file -\n");
+    EXPECT_EQ(Read("old.txt"), "old\r\n");
+}
+
+TEST_F(JoinFixture, VersionIsTheWindowsVersion)
+{
+    const RunResult result = Run({ "--version" });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, PLENMOR_VERSION_TEXT);
 }
 
 } // namespace

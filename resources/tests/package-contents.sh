@@ -47,6 +47,8 @@ done
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/plenmor" --version)
 [ "$output" = "plenmor $version" ] || fail "plenmor --version printed '$output'"
 "$root/usr/bin/plenmor-join" --help >/dev/null || fail "plenmor-join --help failed"
+joinVersion=$("$root/usr/bin/plenmor-join" --version) || fail "plenmor-join --version failed"
+[ "$joinVersion" = "$output" ] || fail "plenmor-join --version printed '$joinVersion'"
 gzip -t "$root"/usr/share/man/man1/*.gz || fail "a manual page is not a valid gzip file"
 
 echo "package-contents: $(basename "$package") holds the expected files"

@@ -158,6 +158,7 @@ private slots:
     void undoSteps_data();
     void undoSteps();
     void preeditIsShownInlineAndQueried();
+    void fcitxCompositionWithItsCaretAtTheStart();
     void longLineIsWalkedAcrossItsPieces();
     void dropsInsertTextButLeaveFilesToTheWindow();
     void randomEditsMatchAByteModel_data();
@@ -655,6 +656,57 @@ void MemoViewTest::preeditIsShownInlineAndQueried()
                    "d"));
     QCOMPARE(memo->CaretPosition(), 9);
     QCOMPARE(memo->CharacterRect(9).left(), memo->CaretRect().left());
+}
+
+// The events fcitx5's Qt frontend sends for pinyin, as recorded from it: the preedit highlighted
+// and dash-underlined, an empty format range after it, the preedit's caret at its start (so that
+// the candidate window stays put), a partly converted preedit, then the commit alone; and its
+// deletion of surrounding text, an empty commit that replaces the characters before the caret.
+void MemoViewTest::fcitxCompositionWithItsCaretAtTheStart()
+{
+    const auto memo = MonospacedMemo(40);
+    memo->ReplaceText("ab\r\ncd");
+    memo->SetSelection(5, 5);
+    const QRect caretBefore = memo->CaretRect();
+    const int dLeft = memo->CharacterRect(5).left();
+
+    QTextCharFormat highlighted;
+    highlighted.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    highlighted.setBackground(memo->palette().color(QPalette::Active, QPalette::Highlight));
+    highlighted.setForeground(memo->palette().color(QPalette::Active, QPalette::HighlightedText));
+    QTextCharFormat underlined;
+    underlined.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    const auto preedit = [&](const QString& text, int converted) {
+        QInputMethodEvent event(text,
+            { { QInputMethodEvent::TextFormat, 0, converted, highlighted },
+                { QInputMethodEvent::TextFormat, converted,
+                    static_cast<int>(text.size()) - converted, underlined },
+                { QInputMethodEvent::Cursor, 0, 1, {} } });
+        QApplication::sendEvent(memo.get(), &event);
+    };
+
+    preedit(u"zhong wen"_s, 9);
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("ab\r\ncd"));
+    QVERIFY(memo->CharacterRect(5).left() > dLeft);
+    QCOMPARE(memo->inputMethodQuery(Qt::ImCursorRectangle).toRect(), caretBefore);
+    preedit(u"中文o"_s, 2);
+    QCOMPARE(memo->inputMethodQuery(Qt::ImCursorRectangle).toRect(), caretBefore);
+    QCOMPARE(memo->inputMethodQuery(Qt::ImSurroundingText).toString(), u"cd"_s);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(u"中文哦"_s);
+    QApplication::sendEvent(memo.get(), &commit);
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("ab\r\nc\xD6\xD0\xCE\xC4\xC5\xB6\x64"));
+    QCOMPARE(memo->CaretPosition(), 11);
+    QCOMPARE(memo->CharacterRect(11).left(), memo->CaretRect().left());
+    QCOMPARE(memo->inputMethodQuery(Qt::ImSurroundingText).toString(), u"c中文哦d"_s);
+    QCOMPARE(memo->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+
+    QInputMethodEvent deleteBefore;
+    deleteBefore.setCommitString({}, -1, 1);
+    QApplication::sendEvent(memo.get(), &deleteBefore);
+    QCOMPARE(BytesOf(memo->Text()), QByteArray("ab\r\nc\xD6\xD0\xCE\xC4\x64"));
+    QCOMPARE(memo->CaretPosition(), 9);
 }
 
 // A line too long to lay out at once is laid out in pieces; the caret walks every character
