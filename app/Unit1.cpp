@@ -218,10 +218,10 @@ TForm1::AddPlan TForm1::AskAboutCodePage(
     // convert adds this text without reading the file again.
     AddPlan converted = Converted(fileName, source);
     const plenmor::ConversionCounts& counts = converted.converted.counts;
-    // Most of the text turned into "?" shows that the guess of its code page was wrong: its
-    // bytes are added as they are, with no question.
-    if (!foreign.wide && plenmor::LosesMostOfText(counts, converted.converted.characters))
-        return { AddPlan::How::Bytes, {} };
+    // Converting that would turn most of the text into "?" is not offered: the user is told, and
+    // may add the bytes as they are.
+    const bool losesMost
+        = !foreign.wide && plenmor::LosesMostOfText(counts, converted.converted.characters);
     const QString sourceName = QString::fromStdString(source);
     const QString targetName = QString::fromStdString(target);
     QString question = u"文件 "_s + NameInMessage(fileName) + u" 的文字是 "_s + sourceName
@@ -233,9 +233,12 @@ TForm1::AddPlan TForm1::AskAboutCodePage(
         question += u"\n其中 "_s + QString::number(lost) + u" 个字符无法转换为 "_s + targetName
             + u"，转换后将成为“?”。"_s;
     }
-    question += u"\n要把它转换为 "_s + targetName + u" 后加载吗？"_s;
+    if (losesMost)
+        question += u"\n转换将失去大部分文字，不提供转换。要按原样加载吗？"_s;
+    else
+        question += u"\n要把它转换为 "_s + targetName + u" 后加载吗？"_s;
     // No answer that loses text is the default: converting is, only where nothing becomes "?".
-    switch (AskConversion(question, !foreign.wide, lost == 0)) {
+    switch (AskConversion(question, { !losesMost, !foreign.wide, lost == 0 })) {
     case ConversionAnswer::Convert:
         return converted;
     case ConversionAnswer::AddAsItIs:

@@ -38,15 +38,15 @@ bool AskConfirmation(const QString& message)
     return CurrentDialogHost().ExecuteMessageBox(request) == ModalResult::Yes;
 }
 
-ConversionAnswer AskConversion(const QString& message, bool offersAsItIs, bool convertsByDefault)
+ConversionAnswer AskConversion(const QString& message, const ConversionOffer& offer)
 {
     const MessageBoxRequest request { MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"),
-        message, offersAsItIs, convertsByDefault };
+        message, offer.asItIs, offer.convertsByDefault && offer.convert, offer.convert };
     switch (CurrentDialogHost().ExecuteMessageBox(request)) {
     case ModalResult::Yes:
-        return ConversionAnswer::Convert;
+        return offer.convert ? ConversionAnswer::Convert : ConversionAnswer::Cancel;
     case ModalResult::No:
-        return offersAsItIs ? ConversionAnswer::AddAsItIs : ConversionAnswer::Cancel;
+        return offer.asItIs ? ConversionAnswer::AddAsItIs : ConversionAnswer::Cancel;
     default:
         return ConversionAnswer::Cancel;
     }
@@ -127,14 +127,16 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const MessageBoxRequest& request, 
         box->setDefaultButton(QMessageBox::Yes);
     } else if (request.kind == MessageBoxRequest::Kind::Conversion) {
         box->setIcon(QMessageBox::Question);
-        box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel
+        box->setStandardButtons(QMessageBox::Cancel
+            | (request.offersConversion ? QMessageBox::Yes : QMessageBox::NoButton)
             | (request.offersAsItIs ? QMessageBox::No : QMessageBox::NoButton));
-        box->button(QMessageBox::Yes)->setText(QStringLiteral("转换"));
+        if (request.offersConversion)
+            box->button(QMessageBox::Yes)->setText(QStringLiteral("转换"));
         if (request.offersAsItIs)
             box->button(QMessageBox::No)->setText(QStringLiteral("按原样加载"));
         box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
         // No answer that loses text is the default.
-        if (request.convertsByDefault)
+        if (request.convertsByDefault && request.offersConversion)
             box->setDefaultButton(QMessageBox::Yes);
         else
             box->setDefaultButton(request.offersAsItIs ? QMessageBox::No : QMessageBox::Cancel);

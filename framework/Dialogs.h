@@ -33,9 +33,9 @@ enum class ModalResult { Ok, Yes, No, Cancel };
 struct MessageBoxRequest {
     // Confirmation: question icon, "确定" (Yes, the default) and "取消" (No).
     // Error: stop icon and one OK button.
-    // Conversion: question icon, "转换" (Yes), "按原样加载" (No) where `offersAsItIs`, and
-    // "取消" (Cancel, also Escape and the close box). "转换" is the default where
-    // `convertsByDefault`; otherwise "按原样加载", or "取消" where that is not offered.
+    // Conversion: question icon, "转换" (Yes) where `offersConversion`, "按原样加载" (No) where
+    // `offersAsItIs`, and "取消" (Cancel, also Escape and the close box). "转换" is the default
+    // where `convertsByDefault`; otherwise "按原样加载", or "取消" where that is not offered.
     enum class Kind { Confirmation, Error, Conversion };
 
     Kind kind = Kind::Confirmation;
@@ -44,6 +44,7 @@ struct MessageBoxRequest {
     QString text;
     bool offersAsItIs = true;
     bool convertsByDefault = true;
+    bool offersConversion = true;
 };
 
 // Shows the modal dialogs. Each call returns when the user has closed the dialog.
@@ -91,9 +92,17 @@ bool AskConfirmation(const QString& message);
 // What the user answered the question about a file in another code page than the document's.
 enum class ConversionAnswer { Convert, AddAsItIs, Cancel };
 
-// The conversion question with caption "注意"; "按原样加载" is offered only where
-// `offersAsItIs`, and "转换" is the default (Enter) only where `convertsByDefault`.
-ConversionAnswer AskConversion(const QString& message, bool offersAsItIs, bool convertsByDefault);
+// The answers the conversion question offers: a UTF-16 or UTF-32 text cannot be added as it is,
+// and a conversion that would turn most of a text into "?" is not offered. "转换" is the default
+// (Enter) only where `convertsByDefault`.
+struct ConversionOffer {
+    bool convert = true;
+    bool asItIs = true;
+    bool convertsByDefault = true;
+};
+
+// The conversion question with caption "注意", offering what `offer` says.
+ConversionAnswer AskConversion(const QString& message, const ConversionOffer& offer);
 
 // The error box: `caption`, stop icon, one OK button, `message` as its text.
 void ShowErrorBox(const QString& caption, const QString& message);

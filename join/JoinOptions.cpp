@@ -35,13 +35,15 @@ much it joins, and it has no size limit (the window's limit of 1 GiB for a
 document does not apply here).
 
 Every FILE is checked (a readable regular file, or "-") before anything is
-written. Each file's start is read in the join's code page first; a file that
-another code page reads plainly better (valid, plausible text where the join's
-reads invalid bytes or implausible text, with more than a stray byte or two as
-evidence) gets a warning on standard error naming both, and is joined byte for
-byte all the same. Plain ASCII text never gets one, nor does text that the
-join's code page reads as well (GBK text in a GB18030 join, for one), nor a
-file too short to tell. A UTF-16 or UTF-32 file (told by its byte-order mark)
+written. Each file's start is judged with the join's code page presumed: a file
+that another code page proves to be in (the join's reads it with faults beyond a
+stray byte or two and the other reads it as plausible text, or it is valid
+UTF-8 of several characters, or, on long text, the other reading is
+overwhelmingly more plausible) gets a warning on standard error naming both,
+and is joined byte for byte all the same. Plain ASCII text never gets one, nor
+does text that the join's code page reads as well (GBK text in a GB18030 join,
+for one), nor the join's own text however short, in capitals or repeated, nor a
+file too thin to tell. A UTF-16 or UTF-32 file (told by its byte-order mark)
 cannot be joined byte for byte: without --convert it is refused during the
 checks, with exit status 1. OUTPUT is replaced only when everything has succeeded: on any failure
 it is left as it was. Standard output is written as the files are read, so a

@@ -113,8 +113,9 @@ std::size_t CharacterCount(std::string_view text, std::string_view codePage);
 
 // Whether a conversion turned most of a text into "?": more than half of the `characters` it met
 // (those of the converted text, counted by CharacterCount) are characters the target cannot hold
-// or sequences the source cannot read. Such a result shows that the text is not in the code page
-// it was converted from: that conversion is never offered.
+// or sequences the source cannot read. Such a conversion is never offered: it shows a wrong guess
+// of the text's code page, or a text the document's code page cannot hold (Chinese in a
+// windows-1251 document); either way the user is told, and may add the bytes as they are.
 bool LosesMostOfText(const ConversionCounts& counts, std::size_t characters);
 
 // Converts the file's text from `sourceCodePage` to `targetCodePage`: what AddConvertedText adds.

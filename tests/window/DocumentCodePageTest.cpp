@@ -458,8 +458,8 @@ void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered_data()
         << "Big5"_ba << u"这个东这个东\r\n"_s.toUtf8();
 }
 
-// Where converting would turn most of a file's characters into "?", the code page it was told in
-// was a wrong guess: the file is added as it is, with no second question.
+// Where converting would turn most of a file's characters into "?", converting is not offered:
+// the user is still told, and Enter adds the bytes as they are.
 void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered()
 {
     QFETCH(QByteArray, codePage);
@@ -467,9 +467,12 @@ void DocumentCodePageTest::aConversionThatLosesMostIsNotOffered()
     auto window = std::make_unique<WindowFixture>(
         plenmor::CodePageChoice::FixedTo(plenmor::CodePage::FromName(codePage.toStdString())));
     window->Add(window->WriteFile(u"first.txt"_s, "a\r\n"));
-    window->Add(window->WriteFile(u"foreign.txt"_s, file));
+    window->Add(window->WriteFile(u"foreign.txt"_s, file), ModalResult::Yes, ModalResult::No);
 
-    QCOMPARE(window->dialogs.ConversionQuestions(), QStringList());
+    QCOMPARE(window->dialogs.ConversionQuestions().size(), 1);
+    QVERIFY(!window->dialogs.MessageBoxes().back().offersConversion);
+    QVERIFY(window->dialogs.MessageBoxes().back().offersAsItIs);
+    QVERIFY(!window->dialogs.MessageBoxes().back().convertsByDefault);
     QCOMPARE(window->Document(), "a\r\n"_ba + file);
     CloseAndCheckDialogs(window);
 }

@@ -442,6 +442,7 @@ void FrameworkTest::confirmationBoxWaysOut_data()
 {
     QTest::addColumn<std::function<void(QMessageBox&)>>("wayOut");
     QTest::addColumn<ModalResult>("expected");
+    QTest::addColumn<bool>("offersConversion");
     using WayOut = std::function<void(QMessageBox&)>;
     QTest::newRow("enter on the default button") << WayOut([](QMessageBox&) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -486,6 +487,7 @@ void FrameworkTest::conversionBoxWaysOut_data()
     QTest::addColumn<bool>("convertsByDefault");
     QTest::addColumn<std::function<void(QMessageBox&)>>("wayOut");
     QTest::addColumn<ModalResult>("expected");
+    QTest::addColumn<bool>("offersConversion");
     using WayOut = std::function<void(QMessageBox&)>;
     const WayOut enter
         = [](QMessageBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
@@ -497,20 +499,26 @@ void FrameworkTest::conversionBoxWaysOut_data()
         = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); };
     for (const bool offers : { true, false }) {
         const char* const form = offers ? "three answers" : "UTF-16: two answers";
-        QTest::addRow("%s, enter converts", form) << offers << true << enter << ModalResult::Yes;
+        QTest::addRow("%s, enter converts", form)
+            << offers << true << enter << ModalResult::Yes << true;
         QTest::addRow("%s, escape cancels", form)
-            << offers << true << escape << ModalResult::Cancel;
+            << offers << true << escape << ModalResult::Cancel << true;
         QTest::addRow("%s, the close box cancels", form)
-            << offers << true << close << ModalResult::Cancel;
+            << offers << true << close << ModalResult::Cancel << true;
     }
-    QTest::newRow("按原样加载") << true << true << asItIs << ModalResult::No;
+    QTest::newRow("按原样加载") << true << true << asItIs << ModalResult::No << true;
     // Where converting loses text, Enter takes the answer that loses nothing.
     QTest::newRow("text would be lost: enter adds as it is")
-        << true << false << enter << ModalResult::No;
+        << true << false << enter << ModalResult::No << true;
     QTest::newRow("text would be lost, UTF-16: enter cancels")
-        << false << false << enter << ModalResult::Cancel;
+        << false << false << enter << ModalResult::Cancel << true;
     QTest::newRow("text would be lost: 转换 is still there")
-        << true << false << convert << ModalResult::Yes;
+        << true << false << convert << ModalResult::Yes << true;
+    // Where converting would turn most of the text into "?", it is not offered.
+    QTest::newRow("most would be lost: no 转换, enter adds as it is")
+        << true << false << enter << ModalResult::No << false;
+    QTest::newRow("most would be lost: escape cancels")
+        << true << false << escape << ModalResult::Cancel << false;
 }
 
 // The question about a file in another code page: "转换" is the default where nothing becomes
@@ -522,20 +530,25 @@ void FrameworkTest::conversionBoxWaysOut()
     QFETCH(bool, convertsByDefault);
     QFETCH(std::function<void(QMessageBox&)>, wayOut);
     QFETCH(ModalResult, expected);
-    const auto box = CreateMessageBox({ MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"),
-                                          u"x"_s, offersAsItIs, convertsByDefault },
-        nullptr);
+    QFETCH(bool, offersConversion);
+    const auto box
+        = CreateMessageBox({ MessageBoxRequest::Kind::Conversion, QStringLiteral("注意"), u"x"_s,
+                               offersAsItIs, convertsByDefault, offersConversion },
+            nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowActive(box.get()));
     QCOMPARE(box->icon(), QMessageBox::Question);
-    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("转换"));
+    QCOMPARE(box->button(QMessageBox::Yes) != nullptr, offersConversion);
+    if (offersConversion)
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("转换"));
     QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     QCOMPARE(box->button(QMessageBox::No) != nullptr, offersAsItIs);
     if (offersAsItIs)
         QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("按原样加载"));
-    const QMessageBox::StandardButton byDefault = convertsByDefault ? QMessageBox::Yes
-        : offersAsItIs                                              ? QMessageBox::No
-                                                                    : QMessageBox::Cancel;
+    const QMessageBox::StandardButton byDefault = convertsByDefault && offersConversion
+        ? QMessageBox::Yes
+        : offersAsItIs ? QMessageBox::No
+                       : QMessageBox::Cancel;
     QCOMPARE(QApplication::focusWidget(), box->button(byDefault));
 
     wayOut(*box);
