@@ -1607,7 +1607,9 @@ ToldGuess CodePageTelling::TellWithin(std::string_view preferredLanguage, double
     case TextKind::Ascii:
         return { { ToldCodePage::Kind::Ascii, "ASCII" } };
     case TextKind::Utf8:
-        if (Utf8Characters(sample) >= kSurelyUtf8)
+        // Valid UTF-8 that proves itself against a document's legacy code page is told UTF-8
+        // too, so that --detect and the checks agree.
+        if (Utf8Characters(sample) >= kSurelyUtf8 || ProvesUtf8())
             return { { ToldCodePage::Kind::Utf8, "UTF-8" } };
         return ShortUtf8OrLegacy(preferredLanguage, margin);
     case TextKind::NotUtf8:
