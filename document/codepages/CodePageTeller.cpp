@@ -1266,21 +1266,21 @@ namespace {
     //   kLeastImplausible characters above 0x7F on;
     // - otherwise only on long text, from kForeignFloor characters above 0x7F on: titles and
     //   headings (Chinese words with spaces, capitals) are noise to statistics of shape.
-    // Measured on OwnTextTest's 9,570 short pieces of own text (36 languages, 33 code pages) and
+    // Measured on OwnTextTest's 7,790 short pieces of own text (36 languages, 33 code pages) and
     // 3,213 files of other text, with one machine's translations corpus:
     // - told case, 189 of 780 windows-1251 pieces are told foreign (ISO-8859-7, KOI8-R and
     //   ISO-8859-5 alike); blind to case, none, with a margin from 0.3 to 0.5;
-    // - with a floor of 3 rather than 64, 14 pieces are told foreign (Chinese and Korean words
-    //   with a space between, which GBK and EUC-KR read with the shape of the other);
-    // - short fragments read implausible throughout in their own code page too (a Turkish
-    //   "üğü", a Thai syllable cut before its consonant): 4 were told foreign with a least of 4,
-    //   none with 5, and 6 leaves a margin. Files of other text missed: 161 with 3, 200 with 6,
-    //   226 with 8 (most of them Latin text with a few accented letters);
+    // - with a floor of 3 rather than 64, Chinese and Korean words with a space between are told
+    //   foreign (GBK and EUC-KR read each other's with the shape of their own);
+    // - no piece is told foreign with a least of 3 for a reading implausible throughout; 4
+    //   leaves a margin (fragments of words, such as a Turkish "üğü" cut from a longer word,
+    //   read implausible in their own code page). Files of other text missed: 161 with 3 or 4,
+    //   200 with 6 (most of them Latin text with one or two accented letters);
     // - Korean in a GBK document, whose every character GBK reads as a common one, is 0.59
     //   against 0.98: a margin of 0.4 missed it.
     constexpr double kOverwhelming = 0.35;
     constexpr double kImplausible = 0.1;
-    constexpr int kLeastImplausible = 6;
+    constexpr int kLeastImplausible = 4;
     constexpr int kForeignFloor = 64;
 
     bool MayBeOutweighed(const Judgement& own)

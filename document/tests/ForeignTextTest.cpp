@@ -141,16 +141,6 @@ namespace {
                 "windows-1251", {}, "ru_RU.UTF-8" },
             ForeignCase { "a UTF-8 chapter in a UTF-8 document", kChapter, "UTF-8", {} },
             ForeignCase { "plain ASCII", "plain\r\n", "GBK", {} },
-            // Too few characters to tell, where the document's code page reads them without a
-            // fault: three UTF-8 characters (第一章) in GBK, four accented letters in
-            // windows-1251. A reading implausible throughout proves another code page only from
-            // six characters on.
-            ForeignCase {
-                "three-character UTF-8 title", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0", "GBK", {} },
-            ForeignCase { "French accents in windows-1251",
-                "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9"
-                "e.",
-                "windows-1251", {}, "ru_RU.UTF-8" },
             // A document's own text is never foreign, however short, in capitals or repeated.
             ForeignCase { "a chapter title in capitals in windows-1251",
                 "\xC3\xCB\xC0\xC2\xC0 \xCF\xC5\xD0\xC2\xC0\xDF\r\n", "windows-1251", {},
@@ -186,7 +176,18 @@ namespace {
         [](const auto& info) { return testing::CaseName(info.param.what); });
 
     INSTANTIATE_TEST_SUITE_P(IsForeign, Foreign,
-        ::testing::Values(ForeignCase { "a UTF-8 chapter", kChapter, "GBK", "UTF-8" },
+        ::testing::Values(
+            // GBK reads these three UTF-8 characters (第一章) without a fault, but as rare
+            // characters glued together, against UTF-8's plausible ones.
+            ForeignCase { "three-character UTF-8 title", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0",
+                "GBK", "UTF-8" },
+            // windows-1251 reads the accented letters without a fault, but as Cyrillic letters
+            // inside Latin words: no text reads so.
+            ForeignCase { "French accents in windows-1251",
+                "Il a dit: caf\xE9 cr\xE8me br\xFBl\xE9"
+                "e.",
+                "windows-1251", "windows-1252", "ru_RU.UTF-8" },
+            ForeignCase { "a UTF-8 chapter", kChapter, "GBK", "UTF-8" },
             ForeignCase { "a Big5 chapter", kBig5Chapter, "GBK", "Big5" },
             // GBK reads UTF-8's accented letters as common characters ("é" as "茅"), but glued to
             // Latin letters, where Chinese text has next to none.

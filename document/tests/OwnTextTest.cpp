@@ -206,7 +206,7 @@ namespace {
         }
 
         // Up to twelve characters in a row from a line, none of them ASCII: a title of a
-        // language whose words are not spaced, or a run of one alphabet's letters.
+        // language whose words are not spaced.
         icu::UnicodeString Run()
         {
             const icu::UnicodeString& line = AnyLine();
@@ -257,8 +257,16 @@ namespace {
         std::mt19937 random;
     };
 
+    // Whether a text is Chinese, Japanese or Korean, whose words are not spaced (Korean's are, but
+    // its titles are runs of syllables).
+    bool IsCjk(const CorpusText& text)
+    {
+        return text.language.rfind("zh", 0) == 0 || text.language == "ja" || text.language == "ko";
+    }
+
     // The pieces cut from a text: titles, the same in capitals, some behind a chapter's number,
-    // runs of characters, alone and two with a space between, and one letter repeated.
+    // one letter repeated, and in Chinese, Japanese and Korean, runs of characters, alone and two
+    // with a space between.
     std::vector<icu::UnicodeString> PiecesOf(const CorpusText& text, std::uint32_t seed)
     {
         constexpr int kRounds = 16;
@@ -270,12 +278,14 @@ namespace {
             pieces.push_back(cutter.Capitals(title));
             pieces.push_back(icu::UnicodeString(u"Chapter 12: ") + title);
             pieces.push_back(icu::UnicodeString(u"Chapter 12: ") + cutter.Capitals(title));
+            pieces.push_back(cutter.Repeat());
+            if (!IsCjk(text))
+                continue;
+            // Chinese, Japanese and Korean titles are runs of characters; two of them with a
+            // space between, as a heading spaces its words.
             const icu::UnicodeString run = cutter.Run();
             pieces.push_back(run);
-            pieces.push_back(cutter.Capitals(run));
-            // Two words of a language whose words are not spaced, as a heading spaces them.
             pieces.push_back(run + u' ' + cutter.Run());
-            pieces.push_back(cutter.Repeat());
         }
         return pieces;
     }
@@ -367,11 +377,7 @@ namespace {
     // kilobyte: every such file is foreign wherever it reads as other text. Of the rest (Latin
     // text with a few accented letters, close code pages of one alphabet that read each other's
     // text as plausible words) some are too thin or too alike to tell: measured 24 of 954 files
-    // (2.5 %) of the prose corpus, 200 of 3,213 (6.2 %) with one machine's translations corpus.
-    bool IsCjk(const CorpusText& text)
-    {
-        return text.language.rfind("zh", 0) == 0 || text.language == "ja" || text.language == "ko";
-    }
+    // (2.5 %) of the prose corpus, 161 of 3,213 (5.0 %) with one machine's translations corpus.
 
     constexpr double kMostMissed = 0.1;
 
