@@ -1678,10 +1678,11 @@ ToldGuess CodePageTelling::Guess(std::string_view preferredLanguage) const
 // The document's code page is presumed, and another must prove itself. Where the document's
 // code page reads the text with faults beyond a stray one or two, another that reads it validly
 // and plausibly, with enough evidence, is named. Where it reads the text without faults, the
-// text is its own, unless it is valid UTF-8 of many characters (which legacy text is next to
-// never), or long enough for statistics to mean something and overwhelmingly more plausible in
-// another code page. Capitals, titles and repeats are never evidence: plausibility is blind to
-// case, and a reading needs different characters.
+// text is its own, unless it is valid UTF-8 of several characters (which legacy text is next to
+// never), or another code page reads it overwhelmingly more plausibly, where the text is long
+// enough for statistics to mean something or the document's reading is no text at all.
+// Capitals, titles and repeats are never evidence: plausibility is blind to case, and a reading
+// needs different characters.
 std::optional<std::string> CodePageTelling::ReadsBetterThan(
     std::string_view codePage, std::string_view preferredLanguage) const
 {
@@ -1697,7 +1698,8 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     const std::optional<Judgement> own = Judge(codePage, sample);
     if (!own)
         return std::nullopt;
-    if (ReadsCleanly(*own)) {
+    const bool clean = ReadsCleanly(*own);
+    if (clean) {
         if (!documentUtf8 && ProvesUtf8())
             return "UTF-8";
         if (!MayBeOutweighed(*own))
@@ -1713,7 +1715,7 @@ std::optional<std::string> CodePageTelling::ReadsBetterThan(
     const std::optional<Judgement> other = Judge(told.name, sample);
     if (!other)
         return std::nullopt;
-    if (ReadsCleanly(*own))
+    if (clean)
         return other->Sure() && Outweighs(*other, *own) ? std::optional(told.name) : std::nullopt;
     return ReadsInstead(*other, *own) ? std::optional(told.name) : std::nullopt;
 }
