@@ -3,6 +3,7 @@
 // uchardet's answer.
 #include "CodePageTeller.h"
 
+#include "ByteOrderMark.h"
 #include "CodePageConverter.h"
 #include "Languages.h"
 #include "document/base/CodePage.h"
@@ -1098,7 +1099,6 @@ namespace {
     constexpr double kPlausible = 0.75;
     // Another code page reads a text plainly better than the one it is judged against when its
     // reading is plausible and the other's is invalid, or at least this much less plausible.
-    constexpr double kPlainlyBetter = 0.3;
     // A UTF-8 text with this many multi-byte characters in its sample is told UTF-8 without more
     // ado: text in a legacy code page is hardly ever valid UTF-8 for so long.
     constexpr int kSurelyUtf8 = 16;
@@ -1555,9 +1555,10 @@ bool CodePageTelling::Take(std::string_view piece)
 
 void CodePageTelling::TakePart(std::string_view part)
 {
-    if (head.size() < kUtf8Mark.size()) {
-        head.append(part.substr(0, kUtf8Mark.size() - head.size()));
-        marked = head == kUtf8Mark;
+    if (head.size() < kLongestByteOrderMark) {
+        head.append(part.substr(0, kLongestByteOrderMark - head.size()));
+        const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(head);
+        markLength = mark && !mark->IsWide() ? mark->length : 0;
     }
     const bool wasUtf8 = utf8Open;
     if (utf8Open)
@@ -1578,8 +1579,8 @@ void CodePageTelling::TakePart(std::string_view part)
         sample.append(part.substr(0, kSampleSize - sample.size()));
     // A UTF-8 mark says what the text is meant to be; where the text is not UTF-8 after it, the
     // text after it is told, without the mark read as letters ("ï»¿" in windows-1252).
-    if (marked && !markLeftOut && sample.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
-        sample.erase(0, kUtf8Mark.size());
+    if (markLength > 0 && !markLeftOut && sample.size() >= markLength) {
+        sample.erase(0, markLength);
         markLeftOut = true;
     }
     if (utf8Open && sample.size() >= kSampleSize) {
@@ -1739,7 +1740,10 @@ bool CodePageTelling::SettledAsOwn(std::string_view codePage) const
         && look->evidence >= kFirstLookEvidence;
 }
 
-bool CodePageTelling::MarkedUtf8() const { return marked && utf8.Kind() != TextKind::NotUtf8; }
+bool CodePageTelling::MarkedUtf8() const
+{
+    return markLength > 0 && utf8.Kind() != TextKind::NotUtf8;
+}
 
 bool CodePageTelling::ProvesUtf8() const
 {

@@ -79,9 +79,10 @@ public:
     // --code-page takes it; none where the text is the document's own, or the evidence is thin
     // or contradictory. `codePage` is presumed, and another must prove itself: where `codePage`
     // reads the bytes with more than a stray fault or two, another that reads them validly and
-    // plausibly with enough evidence; where it reads them without faults, UTF-8 of many
-    // characters, or, on long text only, another reading overwhelmingly more plausible by
-    // statistics blind to case. A UTF-8 mark before UTF-8 text tells it.
+    // plausibly with enough evidence; where it reads them without faults, UTF-8 of several
+    // characters, or another reading overwhelmingly more plausible by statistics blind to case,
+    // on long text or where the document's reading is no text at all. A UTF-8 mark before UTF-8
+    // text tells it.
     std::optional<std::string> ReadsBetterThan(
         std::string_view codePage, std::string_view preferredLanguage = {}) const;
 
@@ -103,9 +104,8 @@ private:
     bool ended = false; // a NUL byte ended the text
     bool beyondAscii = false; // a byte above 0x7F was taken
     std::string context; // the last bytes taken while the text is UTF-8 beyond a full sample
-    static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    std::string head; // the text's first bytes, up to a UTF-8 mark's length
-    bool marked = false; // the text begins with a UTF-8 mark
+    std::string head; // the text's first bytes, up to the longest byte-order mark's length
+    std::size_t markLength = 0; // of the UTF-8 mark the text begins with; 0 for none
     bool markLeftOut = false; // the mark is not in the sample
     std::string sample; // invariant: <= kSampleSize bytes, of which <= kAsciiContext before the
                         // first byte above 0x7F

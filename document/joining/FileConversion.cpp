@@ -8,7 +8,6 @@
 #include "document/buffer/TextOperations.h"
 #include "document/codepages/ByteOrderMark.h"
 #include "document/codepages/ShownText.h"
-#include "document/codepages/TextKind.h"
 #include "document/files/FileReading.h"
 
 #include <algorithm>
@@ -176,14 +175,8 @@ std::optional<ForeignText> ForeignTextOf(
     const std::optional<ByteOrderMark> mark = ByteOrderMarkOf(start);
     if (mark && mark->IsWide())
         return ForeignText { std::string(mark->Name()), true };
+    // UTF-8's mark (which holds no NUL) is told by the judge, with the text after it.
     const std::string_view text = start.substr(0, start.find('\0'));
-    // UTF-8's mark (which holds no NUL) says what the text is in; text that is not UTF-8 after it
-    // is judged.
-    if (mark && KindOfText(text.substr(mark->length)) != TextKind::NotUtf8) {
-        if (codePage.IsUtf8())
-            return std::nullopt;
-        return ForeignText { "UTF-8", false };
-    }
     std::optional<std::string> better = judge(text, codePage);
     if (!better || ReadsAlike(*better, codePage.Name()))
         return std::nullopt;

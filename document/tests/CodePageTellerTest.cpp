@@ -459,6 +459,8 @@ namespace {
             // A UTF-8 mark says what follows is UTF-8, as the join's checks take it.
             KindCase { "a UTF-8 mark before ASCII", "\xEF\xBB\xBFhello", kUtf8 },
             KindCase { "a UTF-8 mark before GBK", "\xEF\xBB\xBF" + kGbkChinese, kNotUtf8 },
+            // The text after the mark is told, not the mark read as letters.
+            KindCase { "GBK words after a UTF-8 mark", "\xEF\xBB\xBF\xD6\xD0\xCE\xC4", kGbk },
             // An alphabet in UTF-8 has a lead byte or two for all its letters, which GBK reads
             // as common characters of a few rows: fourteen different ones from three rows are
             // Ukrainian letters (ажгдйезуґмлобп), not Chinese.

@@ -122,6 +122,10 @@ namespace {
             ForeignCase { "lone lead byte at the end", "z7\x81", "GBK", {} },
             ForeignCase { "lone 0xA0", "\xA0\n", "GBK", {} },
             ForeignCase { "stray bytes in a UTF-8 document", "ab\x80\xFF", "UTF-8", {} },
+            // Three faults are more than stray, but no reading of so few bytes is text: IBM866's
+            // "Ая" is no word to name a code page by.
+            ForeignCase {
+                "odd bytes in a GB18030 document", "\x80\xFF\x81\r\n\x81", "GB18030", {} },
             // Valid GBK, however implausible: one character 7000 times.
             ForeignCase {
                 "one GBK character repeated", testing::Repeated("\xDF\x40", 7000), "GBK", {} },
